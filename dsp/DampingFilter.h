@@ -1,0 +1,53 @@
+#pragma once
+
+#include "OnePole.h"
+#include "ReverbSettings.h"
+
+namespace dsp_engines
+{
+
+/** The decay filter of one pass through a damped delay: a 260 Hz shelf, the
+    full-band and bass-band pass gains, and the high-frequency damping. */
+struct DampingFilter
+{
+    float shelfCoef = 0.0f;
+    float shelfState = 0.0f;
+    float shelfGain = 1.0f;
+    float bassCoef = 0.0f;
+    float bassState = 0.0f;
+    float dampCoef = 0.0f;
+    float dampState = 0.0f;
+    float gain = 0.0f;
+    float bassGain = 0.0f;
+    float hfRatio = 0.0f;
+
+    float process (float a) noexcept
+    {
+        const auto lp1 = step (a, shelfCoef, shelfState);
+        const auto c = a + (shelfGain - 1.0f) * lp1;
+        const auto lp2 = step (c, bassCoef, bassState);
+        const auto f = gain * c + (bassGain - gain) * lp2;
+        const auto lp3 = step (f, dampCoef, dampState);
+        return (1.0f - hfRatio) * lp3 + hfRatio * f;
+    }
+
+    void clearState() noexcept { shelfState = bassState = dampState = 0.0f; }
+
+private:
+    static float step (float x, float coef, float& state) noexcept
+    {
+        const auto v = (x - state) * coef;
+        const auto y = v + state;
+        state = y + v;
+        return y;
+    }
+};
+
+/** Per-pass gains for a pass of the given length, so that repeated passes fall by
+    60 dB in `decay` seconds (bass and treble by what the tone settings ask). */
+void computeDampingCoefficients (DampingFilter& filter, double sampleRate, float seconds, const ReverbSettings& s) noexcept;
+
+/** The same with a stronger cut below 260 Hz per pass, for the steel plate. */
+void computeSteelDampingCoefficients (DampingFilter& filter, double sampleRate, float seconds, const ReverbSettings& s) noexcept;
+
+} // namespace dsp_engines

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "OnePole.h"
+#include "ReverbSettings.h"
+
+namespace dsp_engines
+{
+
+/** The output tone equaliser of one channel: a fixed 240 Hz lift and 550–1600 Hz
+    dip that give the reverb its voice at every setting, then a bass shelf at
+    bass_freq and a treble shelf at high_freq. */
+struct ToneFilter
+{
+    OnePole lp240, lp550, lp1600, lpBass, lpHigh;
+    float lowShelf = 0.0f;  // shelf gain minus one
+    float highShelf = 0.0f; // shelf gain minus one
+
+    float process (float x) noexcept
+    {
+        const auto y = x + 0.25f * lp240.process (x);
+        const auto l550 = lp550.process (y);
+        const auto l1600 = lp1600.process (y);
+        const auto y2 = y - 0.2f * (l1600 - l550);
+        const auto bass = lpBass.process (y2);
+        const auto high = lpHigh.process (y2);
+        return y2 + lowShelf * bass + highShelf * (y2 - high);
+    }
+
+    void clearState() noexcept { lp240.state = lp550.state = lp1600.state = lpBass.state = lpHigh.state = 0.0f; }
+};
+
+void computeToneCoefficients (ToneFilter& tone, double sampleRate, const ReverbSettings& s) noexcept;
+
+} // namespace dsp_engines

@@ -1,0 +1,101 @@
+#include "PluginState.h"
+
+#include "ParameterIds.h"
+#include "Parameters.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    /** strtod over the whole text: at least one character consumed, nothing left. */
+    bool parseWholeNumber (const juce::String& text, double& result)
+    {
+        const auto utf8 = text.toStdString();
+        const char* begin = utf8.c_str();
+        char* end = nullptr;
+        result = std::strtod (begin, &end);
+        return end != begin && *end == '\0' && (size_t) (end - begin) == utf8.size();
+    }
+
+    /** The parameter's range, widened by the rounding of a bound that a float can
+        only approximate, so the values this plug-in writes itself read back. */
+    bool isWithinRange (double number, const juce::NormalisableRange<float>& range)
+    {
+        const auto slack = [] (float bound) { return std::abs ((double) bound) * 1e-7; };
+        return number >= (double) range.start - slack (range.start)
+            && number <= (double) range.end + slack (range.end);
+    }
+}
+
+bool isValidStateTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! tree.isValid() || tree.getType() != parameters.state.getType())
+        return false;
+
+    auto expected = getContinuousParameterIds();
+    expected.add (ParameterIds::category);
+    expected.add (ParameterIds::mode);
+
+    if (tree.getChildWithProperty (StateKeys::id, ParameterIds::bypass).isValid())
+        expected.add (ParameterIds::bypass);
+
+    if (tree.getNumChildren() != expected.size())
+        return false;
+
+    for (const auto& id : expected)
+    {
+        const auto child = tree.getChildWithProperty (StateKeys::id, id);
+        auto* parameter = parameters.getParameter (id);
+
+        if (! child.isValid() || child.getType() != StateKeys::param || ! child.hasProperty (StateKeys::value) || parameter == nullptr)
+            return false;
+
+        double number = 0.0;
+        if (! parseWholeNumber (child.getProperty (StateKeys::value).toString(), number))
+            return false;
+
+        if (! std::isfinite (number) || ! isWithinRange (number, parameter->getNormalisableRange()))
+            return false;
+
+        const bool discrete = id == ParameterIds::category || id == ParameterIds::mode || id == ParameterIds::bypass;
+        if (discrete && number != std::floor (number))
+            return false;
+    }
+
+    return true;
+}
+
+void migrateStateTree (juce::ValueTree tree)
+{
+    if (! tree.getChildWithProperty (StateKeys::id, ParameterIds::bypass).isValid())
+    {
+        juce::ValueTree bypass { StateKeys::param };
+        bypass.setProperty (StateKeys::id, ParameterIds::bypass, nullptr);
+        bypass.setProperty (StateKeys::value, 0, nullptr);
+        tree.appendChild (bypass, nullptr);
+    }
+
+    if (! tree.hasProperty (StateKeys::plateStyleVersion))
+    {
+        const auto category = tree.getChildWithProperty (StateKeys::id, ParameterIds::category);
+        auto mode = tree.getChildWithProperty (StateKeys::id, ParameterIds::mode);
+
+        if (category.isValid() && mode.isValid())
+        {
+            const auto categoryValue = category.getProperty (StateKeys::value).toString().getDoubleValue();
+            const auto modeValue = mode.getProperty (StateKeys::value).toString().getDoubleValue();
+
+            if (categoryValue == 0.0 && (modeValue == 1.0 || modeValue == 2.0))
+                mode.setProperty (StateKeys::value, 0, nullptr);
+        }
+    }
+
+    stampPlateStyleVersion (tree);
+}
+
+void stampPlateStyleVersion (juce::ValueTree tree)
+{
+    if (tree.isValid())
+        tree.setProperty (StateKeys::plateStyleVersion, 1, nullptr);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** True only for a tree holding exactly the expected parameters with sound values:
+    the 15 continuous ones, category, mode and, when present, bypass. */
+bool isValidStateTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
+/** Brings a valid tree of an earlier format up to date (adds bypass; an unversioned
+    plate state returns to the first plate character) and stamps it. */
+void migrateStateTree (juce::ValueTree tree);
+
+/** Marks a tree as being of the current plate format. */
+void stampPlateStyleVersion (juce::ValueTree tree);
+
+namespace StateKeys
+{
+inline const juce::Identifier editorState { "editorState" };
+inline const juce::Identifier plateStyleVersion { "plateStyleVersion" };
+inline const juce::Identifier param { "PARAM" };
+inline const juce::Identifier id { "id" };
+inline const juce::Identifier value { "value" };
+} // namespace StateKeys
