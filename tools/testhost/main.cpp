@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
     for (int i = 1; i + 1 < argc; ++i)
         if (juce::String (argv[i]) == "--bundle")
-            hosted::bundlePath() = juce::File (juce::String (argv[i + 1]));
+        {
+            char resolved[PATH_MAX];
+            if (realpath (argv[i + 1], resolved) != nullptr)
+                hosted::bundlePath() = juce::File (juce::String (resolved));
+        }
 
     juce::ScopedJuceInitialiser_GUI juce;
 
