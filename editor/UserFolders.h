@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The current user's application-data folder (~/.config here), as the framework
+    reports it, without creating it. The empty file when the system cannot tell the
+    user's home: callers then fail rather than write below the root folder. */
+juce::File getRoamingAppDataFolder();
