@@ -187,7 +187,7 @@ bool UiPreferencesStore::save (const juce::var& preferences)
         return false;
 
     // The lock file lives beside the preferences, so their folder comes first.
-    if (preferencesFile.getParentDirectory().createDirectory().failed())
+    if (! createFolderWithParents (preferencesFile.getParentDirectory()))
         return false;
 
     if (! fileLock.enter (lockTimeoutMs))

@@ -1,5 +1,7 @@
 #include "UserFolders.h"
 
+#include <sys/stat.h>
+
 juce::File getRoamingAppDataFolder()
 {
     // Without a home folder the framework would expand "~/.config" to "/.config".
@@ -8,4 +10,16 @@ juce::File getRoamingAppDataFolder()
         return {};
 
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+bool createFolderWithParents (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (folder == juce::File() || parent == folder || ! createFolderWithParents (parent))
+        return false;
+
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || folder.isDirectory();
 }

@@ -108,7 +108,7 @@ juce::String saveUserPreset (const juce::String& name, juce::AudioProcessorValue
     if (legal.isEmpty() || folder == juce::File())
         return {};
 
-    if (folder.createDirectory().failed())
+    if (! createFolderWithParents (folder))
         return {};
 
     auto tree = state.copyState();

@@ -111,3 +111,10 @@ namespace editor_test
         return juce::String::fromUTF8 (text);
     }
 }
+
+namespace juce
+{
+    // Readable failure messages for the framework's texts.
+    inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
+    inline void PrintTo (const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString (" | ") << ']'; }
+}
