@@ -153,8 +153,7 @@ juce::var UiPreferencesStore::sanitise (const juce::var& value)
 
 juce::var UiPreferencesStore::load (const juce::var& defaults)
 {
-    juce::var result = defaults.isObject() && defaults.getDynamicObject() != nullptr ? defaults.clone()
-                                                                                      : juce::var (new juce::DynamicObject());
+    juce::var result = defaults.getDynamicObject() != nullptr ? defaults.clone() : juce::var (new juce::DynamicObject());
 
     const auto file = readFile();
     if (auto* object = file.getDynamicObject())
@@ -193,14 +192,19 @@ bool UiPreferencesStore::save (const juce::var& preferences)
     if (! fileLock.enter (lockTimeoutMs))
         return false;
 
-    const auto current = readFile();
-    auto base = current.isObject() ? sanitise (current) : accepted.clone();
-    for (const auto& property : changed->getProperties())
-        base.getDynamicObject()->setProperty (property.name, property.value);
+    bool written = false;
+    {
+        // Another instance's keys as they are now, with only what this one changed on top.
+        const auto current = readFile();
+        auto base = current.getDynamicObject() != nullptr ? sanitise (current) : accepted.clone();
+        for (const auto& property : changed->getProperties())
+            base.getDynamicObject()->setProperty (property.name, property.value);
 
-    const juce::TemporaryFile temporary (preferencesFile);
-    const bool written = temporary.getFile().replaceWithText (toJson (base), false, false, "\r\n")
-                      && temporary.overwriteTargetFileWithTemporary();
+        // Replaced whole, so no reader ever sees half a file.
+        const juce::TemporaryFile temporary (preferencesFile);
+        written = temporary.getFile().replaceWithText (toJson (base), false, false, "\r\n")
+               && temporary.overwriteTargetFileWithTemporary();
+    }
 
     if (written)
         cachedPreferences = accepted;

@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "FileTestSupport.h"
 
 #include <FactoryPresets.h>
 #include <NativeState.h>

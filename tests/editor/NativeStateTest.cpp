@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include <gtest/gtest.h>
 
 #include <NativeState.h>
 #include <ParameterIds.h>

@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "FileTestSupport.h"
 
 #include <PreferenceFileLock.h>
 #include <UiPreferencesStore.h>
@@ -244,7 +244,8 @@ TEST_F (UiPreferences, LockExcludesOtherInstancesAndProcesses)
     // Another process holds the store's lock: a save gives up after its wait.
     ASSERT_TRUE (worker().existsAsFile()) << worker().getFullPathName();
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { worker().getFullPathName(), "hold", folder.getFullPathName(), "1500" }));
+    ASSERT_TRUE (holder.start (juce::StringArray { worker().getFullPathName(), "hold", folder.getFullPathName(), "1500" },
+                               juce::ChildProcess::wantStdOut));
 
     char buffer[16] {};
     ASSERT_GT (holder.readProcessOutput (buffer, 5), 0);
@@ -266,8 +267,13 @@ TEST_F (UiPreferences, TwoProcessesSavingAtOnceLoseNoUpdate)
     ASSERT_TRUE (worker().existsAsFile()) << worker().getFullPathName();
 
     juce::ChildProcess widths, heights;
-    ASSERT_TRUE (widths.start (juce::StringArray { worker().getFullPathName(), "save", folder.getFullPathName(), "width", "720", "1920", "3" }));
-    ASSERT_TRUE (heights.start (juce::StringArray { worker().getFullPathName(), "save", folder.getFullPathName(), "height", "595", "1440", "3" }));
+    const auto start = [this] (juce::ChildProcess& process, const char* key, const char* low, const char* high)
+    {
+        return process.start (juce::StringArray { worker().getFullPathName(), "save", folder.getFullPathName(), key, low, high, "3" },
+                              juce::ChildProcess::wantStdOut);
+    };
+    ASSERT_TRUE (start (widths, "width", "720", "1920"));
+    ASSERT_TRUE (start (heights, "height", "595", "1440"));
 
     // Each worker checks after every save that the file is whole and still holds its value.
     const auto widthReport = widths.readAllProcessOutput();

@@ -1,4 +1,4 @@
-#include "EditorTestSupport.h"
+#include "FileTestSupport.h"
 
 #include <NativeState.h>
 #include <ParameterIds.h>
