@@ -1,21 +1,38 @@
 #pragma once
 
-#include "ReverbSettings.h"
+#include "HallNetwork.h"
 
 namespace dsp_engines
 {
 
-/** Placeholder until this character's algorithm lands: silent. */
-class CathedralCore
+/** "Cathedral": lines twice as long as the concert hall's and stretching further
+    with size, longer diffusers, slower and deeper modulation, and a feedback path
+    that runs a sound through all sixteen lines before it returns. */
+class CathedralCore : public HallNetwork
 {
 public:
-    void prepare (double newSampleRate) { sampleRate = newSampleRate; reset(); }
-    void reset() noexcept {}
-    void updateCoefficients (const ReverbSettings&) noexcept {}
-    StereoSample processSample (float, float) noexcept { return {}; }
+    CathedralCore() noexcept;
 
-private:
-    double sampleRate = 48000.0;
+    void prepare (double newSampleRate);
+    void updateCoefficients (const ReverbSettings& s) noexcept;
+
+    static const HallDesign& hallDesign() noexcept;
+
+    const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
+    const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
+    float getEarlyGain() const noexcept { return earlyGain; }
+    float getLateGain() const noexcept { return lateGain; }
+    float getPredelaySamples() const noexcept { return predelaySamples; }
+    const DiffuserBank& getLateBank() const noexcept { return lateBank; }
+    const DiffuserBank& getEarlyBank() const noexcept { return earlyBank; }
 };
+
+/** The non-negative remainder of value / divisor, for slot tables that count
+    backwards. */
+constexpr int positiveModulo (int value, int divisor) noexcept
+{
+    const auto r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
 
 } // namespace dsp_engines

@@ -1,21 +1,36 @@
 #pragma once
 
-#include "ReverbSettings.h"
+#include "HallNetwork.h"
 
 namespace dsp_engines
 {
 
-/** Placeholder until this character's algorithm lands: silent. */
-class ConcertHallCore
+/** "Concert Hall": a medium-large hall whose sixteen lines keep left and right on
+    their own halves of the network, with an attack stage that lets the tail swell
+    in over up to 0.16 s. */
+class ConcertHallCore : public HallNetwork
 {
 public:
-    void prepare (double newSampleRate) { sampleRate = newSampleRate; reset(); }
-    void reset() noexcept {}
-    void updateCoefficients (const ReverbSettings&) noexcept {}
-    StereoSample processSample (float, float) noexcept { return {}; }
+    ConcertHallCore() noexcept;
+
+    void prepare (double newSampleRate);
+    void updateCoefficients (const ReverbSettings& s) noexcept;
+
+    static const HallDesign& hallDesign() noexcept;
+
+    float getSizeScale() const noexcept { return sizeScale; }
+    const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
+    const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
+    float getEarlyGain() const noexcept { return earlyGain; }
+    float getLateGain() const noexcept { return lateGain; }
+    float getEarlyBlend() const noexcept { return earlyBlend; }
+    float getPredelaySamples() const noexcept { return predelaySamples; }
+    Rotation getFdnRotation() const noexcept { return fdnRotation; }
+    const DiffuserBank& getLateBank() const noexcept { return lateBank; }
+    const DiffuserBank& getEarlyBank() const noexcept { return earlyBank; }
 
 private:
-    double sampleRate = 48000.0;
+    float sizeScale = 1.0f;
 };
 
 } // namespace dsp_engines

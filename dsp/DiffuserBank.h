@@ -1,0 +1,54 @@
+#pragma once
+
+#include "HallDelayLine.h"
+#include "Rotation.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dsp_engines
+{
+
+/** The generator behind the diffusers' lengths and polarities. */
+constexpr uint32_t xorshift32 (uint32_t x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+/** A 16-channel diffuser of six steps: each step delays every channel by its own
+    pseudo-random time within the step's length, flips some polarities, then mixes
+    the channels with the butterfly. Echoes multiply from step to step, turning an
+    impulse into a dense wash. */
+class DiffuserBank
+{
+public:
+    static constexpr size_t stepCount = 6;
+    using StepLengths = std::array<float, stepCount>;
+
+    /** Designs the steps for the rate from the step lengths (ms) and the seed, and
+        allocates every line for up to 2.5 times its base delay. */
+    void prepare (double sampleRate, const StepLengths& stepLengthsMs, uint32_t seed);
+
+    /** Zeroes every line; the design stays. */
+    void clear() noexcept;
+
+    /** One sample through the six steps, each line read at scale × its base delay. */
+    HallChannels process (HallChannels x, float scale) noexcept;
+
+    Rotation rotation;
+
+    float baseDelay (size_t step, size_t channel) const noexcept { return delays[step][channel]; }
+    float polarity (size_t step, size_t channel) const noexcept { return polarities[step][channel]; }
+    const HallDelayLine& line (size_t step, size_t channel) const noexcept { return lines[step][channel]; }
+
+private:
+    size_t numSteps = stepCount;
+    std::array<std::array<HallDelayLine, 16>, stepCount> lines;
+    std::array<std::array<float, 16>, stepCount> delays {};
+    std::array<std::array<float, 16>, stepCount> polarities {};
+};
+
+} // namespace dsp_engines

@@ -1,0 +1,198 @@
+#include "HallNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp_engines
+{
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+    constexpr float quarterPi = 0.785398185f;
+    constexpr float inverseRootEight = 0.35355338f;
+
+    // Equaliser pair that gives the hall its body: a broad lift around 180 Hz and a
+    // gentle dip at 950 Hz that keeps the tail from sounding boxy.
+    constexpr double lowBodyHz = 180.0, lowBodyQ = 0.72, lowBodyDb = 2.2;
+    constexpr double boxHz = 950.0, boxQ = 0.9, boxDb = -1.4;
+
+    // With no early diffusion the early sound is the dry input, inverted and scaled
+    // to sit at the level the diffused early sound would have.
+    constexpr float dryEarlyWeight = -0.104231752f;
+}
+
+void HallNetwork::prepareNetwork (double rate)
+{
+    sampleRate = rate;
+
+    for (auto& line : predelayLines)
+        line.allocate (rate * 0.26);
+
+    lateBank.prepare (rate, design.lateSteps, design.lateSeed);
+    earlyBank.prepare (rate, design.earlySteps, design.earlySeed);
+
+    for (auto& channel : eqFilters)
+    {
+        makePeakingBiquad (channel[0], rate, lowBodyHz, lowBodyQ, lowBodyDb);
+        makePeakingBiquad (channel[1], rate, boxHz, boxQ, boxDb);
+    }
+
+    for (size_t k = 0; k < 16; ++k)
+    {
+        lineSeconds[k] = design.linePrimes[k] / 48000.0f;
+        fdnLines[k].allocate (lineSeconds[k] * rate * design.lineCapacityFactor + rate * design.lineModulationSeconds);
+        attackLines[k].allocate (rate * design.attackCapacitySeconds);
+    }
+
+    reset();
+}
+
+void HallNetwork::reset() noexcept
+{
+    for (auto& line : predelayLines)
+        line.clear();
+
+    lateBank.clear();
+    earlyBank.clear();
+
+    for (auto& channel : eqFilters)
+        for (auto& section : channel)
+            section.clearState();
+
+    for (size_t k = 0; k < 16; ++k)
+    {
+        fdnLines[k].clear();
+        attackLines[k].clear();
+        fdnFilters[k].clearState();
+        lfoPhases[k] = design.lfoPhaseSpacing * (double) k;
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        inputLowpass[c].state = dcBlock[c].state = highCutFilter[c].state = lowCutFilter[c].state = 0.0f;
+        tone[c].clearState();
+    }
+}
+
+void HallNetwork::updateSharedCoefficients (const ReverbSettings& s, float lengthFactor) noexcept
+{
+    const auto E = std::clamp (s.early_diff * 0.01f, 0.0f, 1.0f);
+    const auto L = std::clamp (s.late_diff * 0.01f, 0.0f, 1.0f);
+
+    // Early diffusion never quite vanishes in the mixing, so even a dry early sound
+    // keeps some width; late diffusion grows slowly at first, so low settings keep
+    // the tail's lines audibly apart.
+    earlyBank.rotation = Rotation::fromAngle (std::clamp (0.12f + 0.88f * E, 0.0f, 1.0f) * quarterPi);
+    earlyBlend = E * (2.0f - E);
+
+    const auto lambda = std::clamp (std::pow (L, 2.2f), 0.0f, 1.0f);
+    lateBank.rotation = Rotation::fromAngle (lambda * quarterPi);
+    fdnRotation = Rotation::fromAngle (lambda * quarterPi);
+
+    const auto rate = (float) sampleRate;
+    predelaySamples = (s.predelay * 0.001f + 0.002f) * rate;
+    modRate = s.mod_rate;
+
+    for (size_t k = 0; k < 16; ++k)
+    {
+        fdnLengths[k] = std::round (lineSeconds[k] * lengthFactor * rate);
+        computeHallDecayCoefficients (fdnFilters[k], sampleRate, fdnLengths[k] / rate,
+                                      s.decay, s.bass_freq, s.bass_mult, s.high_freq, s.high_shelf);
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        inputLowpass[c].coef = OnePole::designCoefficient (15000.0, sampleRate);
+        dcBlock[c].coef = OnePole::designCoefficient (8.0, sampleRate);
+        highCutFilter[c].coef = OnePole::settingCoefficient (s.high_cut, sampleRate);
+        lowCutFilter[c].coef = OnePole::settingCoefficient (s.low_cut, sampleRate);
+        computeHallToneCoefficients (tone[c], sampleRate, s.bass_freq, s.bass_mult, s.high_freq, s.high_shelf);
+    }
+}
+
+StereoSample HallNetwork::processSample (float left, float right) noexcept
+{
+    // Pre-delay, then an 8 Hz high-pass against DC and a 15 kHz low-pass so the
+    // diffusers never smear the very top of the band.
+    float x[2] = { left, right };
+    for (size_t c = 0; c < 2; ++c)
+    {
+        predelayLines[c].write (x[c]);
+        const auto p = predelayLines[c].read (predelaySamples);
+        const auto h = p - dcBlock[c].process (p);
+        x[c] = inputLowpass[c].process (h);
+    }
+
+    // Eight copies of each side, scaled to keep the energy.
+    HallChannels v;
+    for (size_t k = 0; k < 8; ++k)
+    {
+        v[k] = inverseRootEight * x[0];
+        v[k + 8] = inverseRootEight * x[1];
+    }
+
+    const auto early = earlyBank.process (v, earlyScale);
+    auto late = lateBank.process (v, lateScale);
+
+    // The attack stage staggers the tail's entry into the network.
+    for (size_t k = 0; k < 16; ++k)
+    {
+        attackLines[k].write (late[k]);
+        late[k] = attackLines[k].read (attackDelays[k]);
+    }
+
+    // Each line's own slow modulation keeps the tail from ringing at its lengths.
+    HallChannels y;
+    for (size_t k = 0; k < 16; ++k)
+    {
+        lfoPhases[k] += (design.lfoBaseRatio + design.lfoRatioSlope * (double) k) * twoPi * (double) modRate / sampleRate;
+        if (lfoPhases[k] >= twoPi)
+            lfoPhases[k] -= twoPi;
+
+        const auto wobble = (float) std::sin (lfoPhases[k]);
+        y[k] = fdnLines[k].read (fdnLengths[k] + wobble * modDepthSamples - 1.0f);
+    }
+
+    HallChannels z;
+    for (size_t k = 0; k < 16; ++k)
+        z[k] = fdnFilters[k].process (y[k]);
+
+    butterflyMix16 (fdnRotation, z, false);
+
+    for (size_t k = 0; k < 16; ++k)
+        fdnLines[k].write (z[design.feedbackSource[k]] + late[k]);
+
+    float tap[2] = { 0.0f, 0.0f };
+    for (size_t k = 0; k < 16; ++k)
+    {
+        tap[0] += design.tapLeft[k] * y[k];
+        tap[1] += design.tapRight[k] * y[k];
+    }
+
+    const float earlySample[2] = { early[3], early[12] };
+    StereoSample out;
+    float* o[2] = { &out.left, &out.right };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto q = (float) eqFilters[c][0].process ((double) tap[c]);
+        q = (float) eqFilters[c][1].process ((double) q);
+
+        auto e = earlySample[c];
+        if (earlyBlend < 1.0f)
+        {
+            const auto g = dryEarlyWeight * x[c];
+            e = (e - g) * earlyBlend + g;
+        }
+
+        auto sample = (lateGain * q + earlyGain * e) * design.outputGain;
+        sample = tone[c].process (sample);
+        sample = sample - lowCutFilter[c].process (sample);
+        *o[c] = highCutFilter[c].process (sample);
+    }
+
+    return out;
+}
+
+} // namespace dsp_engines
