@@ -34,7 +34,6 @@ namespace
     };
 }
 
-const HallDesign& CathedralCore::hallDesign() noexcept { return cathedral; }
 
 CathedralCore::CathedralCore() noexcept : HallNetwork (cathedral) {}
 

@@ -15,16 +15,6 @@ public:
 
     void prepare (double newSampleRate);
     void updateCoefficients (const ReverbSettings& s) noexcept;
-
-    static const HallDesign& hallDesign() noexcept;
-
-    const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
-    const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
-    float getEarlyGain() const noexcept { return earlyGain; }
-    float getLateGain() const noexcept { return lateGain; }
-    float getPredelaySamples() const noexcept { return predelaySamples; }
-    const DiffuserBank& getLateBank() const noexcept { return lateBank; }
-    const DiffuserBank& getEarlyBank() const noexcept { return earlyBank; }
 };
 
 /** The non-negative remainder of value / divisor, for slot tables that count

@@ -25,7 +25,6 @@ namespace
     };
 }
 
-const HallDesign& ConcertHallCore::hallDesign() noexcept { return concertHall; }
 
 ConcertHallCore::ConcertHallCore() noexcept : HallNetwork (concertHall) {}
 

@@ -16,18 +16,7 @@ public:
     void prepare (double newSampleRate);
     void updateCoefficients (const ReverbSettings& s) noexcept;
 
-    static const HallDesign& hallDesign() noexcept;
-
     float getSizeScale() const noexcept { return sizeScale; }
-    const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
-    const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
-    float getEarlyGain() const noexcept { return earlyGain; }
-    float getLateGain() const noexcept { return lateGain; }
-    float getEarlyBlend() const noexcept { return earlyBlend; }
-    float getPredelaySamples() const noexcept { return predelaySamples; }
-    Rotation getFdnRotation() const noexcept { return fdnRotation; }
-    const DiffuserBank& getLateBank() const noexcept { return lateBank; }
-    const DiffuserBank& getEarlyBank() const noexcept { return earlyBank; }
 
 private:
     float sizeScale = 1.0f;

@@ -47,6 +47,24 @@ public:
 
     StereoSample processSample (float left, float right) noexcept;
 
+    // What the coefficient update derived, for inspection.
+    const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
+    const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
+    float getPredelaySamples() const noexcept { return predelaySamples; }
+    float getModDepthSamples() const noexcept { return modDepthSamples; }
+    float getEarlyScale() const noexcept { return earlyScale; }
+    float getLateScale() const noexcept { return lateScale; }
+    float getEarlyGain() const noexcept { return earlyGain; }
+    float getLateGain() const noexcept { return lateGain; }
+    float getEarlyBlend() const noexcept { return earlyBlend; }
+    Rotation getFdnRotation() const noexcept { return fdnRotation; }
+    const DiffuserBank& getLateBank() const noexcept { return lateBank; }
+    const DiffuserBank& getEarlyBank() const noexcept { return earlyBank; }
+    const HallDelayLine& getPredelayLine (size_t channel) const noexcept { return predelayLines[channel]; }
+    const HallDelayLine& getFdnLine (size_t k) const noexcept { return fdnLines[k]; }
+    const HallDelayLine& getAttackLine (size_t k) const noexcept { return attackLines[k]; }
+    const HallDesign& getDesign() const noexcept { return design; }
+
 protected:
     explicit HallNetwork (const HallDesign& d) noexcept : design (d) {}
 

@@ -33,8 +33,8 @@ inline const std::vector<Character>& allCharacters()
         { "ClassicSteel", 0, 1, false },
         { "StudioRoom", 1, 0, false },
         { "LiveRoom", 1, 1, false },
-        { "ConcertHall", 2, 0, false },
-        { "Cathedral", 2, 2, false },
+        { "ConcertHall", 2, 0, true },
+        { "Cathedral", 2, 2, true },
         { "VelvetChamber", 3, 0, false },
         { "StoneChamber", 3, 1, false },
     };

@@ -1,0 +1,247 @@
+#include <Biquad.h>
+#include <DiffuserBank.h>
+#include <HallDampingFilter.h>
+#include <HallDelayLine.h>
+#include <HallToneFilter.h>
+#include <Rotation.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace dsp_engines;
+
+namespace
+{
+    constexpr DiffuserBank::StepLengths concertSteps { 3.7f, 5.9f, 9.3f, 14.9f, 23.1f, 36.7f };
+    constexpr uint32_t concertSeed = 1911686571u;
+}
+
+TEST (HallDelayLine, CapacityIsExactAndReadsBehaveAsTheSharedLine)
+{
+    struct Case { double capacity; int maxDelay; size_t size; };
+    for (const auto& c : { Case { 12480.0, 12480, 16384 }, Case { 12.9, 12, 16 }, Case { 0.5, 1, 8 }, Case { -3.0, 1, 8 },
+                           Case { std::nan (""), 1, 8 } })
+    {
+        HallDelayLine line;
+        line.allocate (c.capacity);
+        EXPECT_EQ (line.getMaxDelay(), c.maxDelay) << c.capacity;
+        EXPECT_EQ (line.getSize(), c.size) << c.capacity;
+    }
+
+    HallDelayLine line;
+    line.allocate (16.0);
+    for (float x : { 1.0f, 2.0f, 3.0f, 4.0f })
+        line.write (x);
+    EXPECT_FLOAT_EQ (line.read (0.0f), 4.0f);
+    EXPECT_FLOAT_EQ (line.read (2.5f), 1.5f);
+    EXPECT_FLOAT_EQ (line.read (-3.0f), 4.0f);
+    EXPECT_FLOAT_EQ (line.read (1.0e9f), line.read (16.0f));
+}
+
+TEST (Xorshift32, FollowsTheShiftSequence)
+{
+    EXPECT_EQ (xorshift32 (1u), 270369u);
+    EXPECT_EQ (xorshift32 (270369u), 67634689u);
+}
+
+TEST (DiffuserBank, DesignMatchesTheConcertHallTables)
+{
+    DiffuserBank bank;
+    bank.prepare (48000.0, concertSteps, concertSeed);
+
+    // sign = polarity, magnitude = base delay in samples
+    const float step0[16] { -2, -59, -113, -171, +46, -102, +161, -38, -91, -150, -29, +83, +135, +15, -69, -129 };
+    const float step5[16] { -1701, -477, +1046, -1571, +413, -924, -1500, +312, -842, -1339, +139, +720, +1273, -39, +641, -1154 };
+    for (size_t k = 0; k < 16; ++k)
+    {
+        EXPECT_EQ (bank.polarity (0, k) * bank.baseDelay (0, k), step0[k]) << k;
+        EXPECT_EQ (bank.polarity (5, k) * bank.baseDelay (5, k), step5[k]) << k;
+    }
+
+    // every line holds 2.5 times its base delay plus 8 samples
+    EXPECT_EQ (bank.line (5, 0).getMaxDelay(), (int) (1701.0f * 2.5f + 8.0f));
+    EXPECT_EQ (bank.line (0, 0).getMaxDelay(), 13);
+
+    // the same seed always gives the same bank
+    DiffuserBank again;
+    again.prepare (48000.0, concertSteps, concertSeed);
+    for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+        for (size_t k = 0; k < 16; ++k)
+            EXPECT_EQ (again.polarity (i, k) * again.baseDelay (i, k), bank.polarity (i, k) * bank.baseDelay (i, k));
+}
+
+TEST (DiffuserBank, WithoutDelayOrMixingOnlyThePolaritiesRemain)
+{
+    DiffuserBank bank;
+    bank.prepare (48000.0, concertSteps, concertSeed);
+    bank.rotation = Rotation {};
+
+    HallChannels x;
+    for (size_t k = 0; k < 16; ++k)
+        x[k] = 0.1f * (float) k - 0.7f;
+
+    const auto y = bank.process (x, 0.0f);
+    for (size_t k = 0; k < 16; ++k)
+    {
+        auto sign = 1.0f;
+        for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+            sign *= bank.polarity (i, k);
+        EXPECT_EQ (y[k], sign * x[k]) << k;
+    }
+}
+
+TEST (DiffuserBank, ImpulseBecomesADenseEnergyPreservingWash)
+{
+    DiffuserBank bank;
+    bank.prepare (48000.0, concertSteps, concertSeed);
+
+    HallChannels x {};
+    x[0] = 1.0f;
+    double energy = 0.0;
+    int nonZero = 0;
+    for (int n = 0; n < 4800; ++n)
+    {
+        const auto y = bank.process (x, 1.0f);
+        x.fill (0.0f);
+        for (auto v : y)
+        {
+            energy += (double) v * v;
+            nonZero += v != 0.0f ? 1 : 0;
+        }
+    }
+
+    EXPECT_NEAR (energy, 1.0, 1e-4); // delays and orthonormal mixes keep the energy
+    EXPECT_GT (nonZero, 16 * 1000);
+
+    bank.clear();
+    const auto silent = bank.process (HallChannels {}, 1.0f);
+    for (auto v : silent)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (ButterflyMix16, SpecialAnglesAndEnergy)
+{
+    const auto quarter = Rotation::fromAngle (0.785398185f);
+
+    HallChannels impulse {};
+    impulse[0] = 1.0f;
+    butterflyMix16 (quarter, impulse, true);
+    for (auto v : impulse)
+        EXPECT_NEAR (v, 0.25f, 1e-6f);
+
+    HallChannels x;
+    for (size_t k = 0; k < 16; ++k)
+        x[k] = std::sin (1.3f * (float) k) + 0.2f;
+
+    auto twice = x;
+    butterflyMix16 (quarter, twice, true);
+    butterflyMix16 (quarter, twice, true);
+    for (size_t k = 0; k < 16; ++k)
+        EXPECT_NEAR (twice[k], x[k], 1e-5f);
+
+    auto still = x;
+    butterflyMix16 (Rotation {}, still, false);
+    EXPECT_EQ (still, x);
+
+    auto flipped = x;
+    butterflyMix16 (Rotation {}, flipped, true);
+    for (size_t k = 0; k < 16; ++k)
+        EXPECT_EQ (flipped[k], (std::popcount (k) % 2 ? -1.0f : 1.0f) * x[k]) << k;
+
+    for (bool reflect : { false, true })
+    {
+        auto turned = x;
+        butterflyMix16 (Rotation::fromAngle (0.3f), turned, reflect);
+        double before = 0.0, after = 0.0;
+        for (size_t k = 0; k < 16; ++k)
+        {
+            before += (double) x[k] * x[k];
+            after += (double) turned[k] * turned[k];
+        }
+        EXPECT_NEAR (after, before, 1e-4 * before);
+    }
+}
+
+TEST (Biquad, PeakingSectionsAtTheirLimits)
+{
+    Biquad flat;
+    makePeakingBiquad (flat, 48000.0, 950.0, 0.9, 0.0);
+    EXPECT_DOUBLE_EQ (flat.b0, 1.0);
+    EXPECT_DOUBLE_EQ (flat.b1, flat.a1);
+    EXPECT_DOUBLE_EQ (flat.b2, flat.a2);
+    for (double x : { 0.5, -0.25, 1.0, 0.0, 0.75 })
+        EXPECT_NEAR (flat.process (x), x, 1e-12);
+
+    struct Case { double rate, requested, designed; };
+    for (const auto& c : { Case { 48000.0, 5.0, 10.0 }, Case { 8000.0, 4000.0, 3600.0 } })
+    {
+        Biquad a, b;
+        makePeakingBiquad (a, c.rate, c.requested, 0.72, 2.2);
+        makePeakingBiquad (b, c.rate, c.designed, 0.72, 2.2);
+        EXPECT_EQ (a.b0, b.b0);
+        EXPECT_EQ (a.b1, b.b1);
+        EXPECT_EQ (a.a2, b.a2);
+    }
+
+    // +2.2 dB at the centre, once settled
+    Biquad lift;
+    makePeakingBiquad (lift, 48000.0, 180.0, 0.72, 2.2);
+    double peak = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const auto y = lift.process (std::sin (2.0 * 3.14159265358979 * 180.0 * n / 48000.0));
+        if (n > 24000)
+            peak = std::max (peak, std::abs (y));
+    }
+    EXPECT_NEAR (20.0 * std::log10 (peak), 2.2, 0.01);
+}
+
+TEST (HallDampingFilter, NeutralToneDecaysEvenly)
+{
+    HallDampingFilter neutral;
+    computeHallDecayCoefficients (neutral, 48000.0, 0.05f, 2.0f, 300.0f, 1.0f, 6000.0f, 0.0f);
+    EXPECT_NEAR (neutral.gain, 0.8414f, 1e-4f);
+    EXPECT_EQ (neutral.bassGain, neutral.gain);
+    EXPECT_FLOAT_EQ (neutral.hfRatio, 1.0f);
+
+    // a flat pass: every frequency leaves scaled by gain
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto x = std::sin (0.9f * (float) n);
+        EXPECT_NEAR (neutral.process (x), neutral.gain * x, 1e-6f);
+    }
+
+    HallDampingFilter dark;
+    computeHallDecayCoefficients (dark, 48000.0, 0.05f, 2.0f, 300.0f, 2.0f, 6000.0f, -12.0f);
+    EXPECT_LT (dark.hfRatio, 1.0f);
+    EXPECT_GT (dark.bassGain, dark.gain);
+
+    // the bass may last at most four times as long as the rest
+    HallDampingFilter boomy;
+    computeHallDecayCoefficients (boomy, 48000.0, 0.05f, 2.0f, 300.0f, 4.0f, 6000.0f, 0.0f);
+    EXPECT_FLOAT_EQ (boomy.bassGain, std::exp (0.05f * -6.9077554f / (4.0f * 2.0f)));
+}
+
+TEST (HallToneFilter, FlatOnlyAtNeutralTone)
+{
+    struct Case { float bassMult, highShelf, lowShelf, highShelfGain; };
+    for (const auto& c : { Case { 1.0f, 0.0f, 0.0f, 0.0f },
+                           Case { 1.0f, -6.0f, 0.1749f, std::pow (10.0f, -6.0f / 44.0f) - 1.0f },
+                           Case { 4.0f, 0.0f, std::pow (10.0f, 3.6f / 20.0f) - 1.0f, 0.0f },
+                           Case { 0.1f, 0.0f, std::pow (10.0f, (2.6f * -2.0f + 1.4f) / 20.0f) - 1.0f, 0.0f } })
+    {
+        HallToneFilter tone;
+        computeHallToneCoefficients (tone, 48000.0, 300.0f, c.bassMult, 6000.0f, c.highShelf);
+        EXPECT_NEAR (tone.lowShelf, c.lowShelf, 1e-4f) << c.bassMult << " " << c.highShelf;
+        EXPECT_NEAR (tone.highShelf, c.highShelfGain, 1e-6f);
+    }
+
+    HallToneFilter flat;
+    computeHallToneCoefficients (flat, 48000.0, 300.0f, 1.0f, 6000.0f, 0.0f);
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto x = std::sin (0.7f * (float) n);
+        EXPECT_EQ (flat.process (x), x);
+    }
+}
