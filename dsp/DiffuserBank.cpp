@@ -32,6 +32,8 @@ void DiffuserBank::prepare (double sampleRate, const StepLengths& stepLengthsMs,
             polarities[i][k] = (x & 1u) != 0 ? 1.0f : -1.0f;
         }
     }
+
+    scaleInUse = -1.0f;
 }
 
 void DiffuserBank::clear() noexcept
@@ -41,19 +43,43 @@ void DiffuserBank::clear() noexcept
             l.clear();
 }
 
-HallChannels DiffuserBank::process (HallChannels x, float scale) noexcept
+void DiffuserBank::setScale (float scale) noexcept
 {
+    scaleInUse = scale;
+    for (size_t i = 0; i < stepCount; ++i)
+        for (size_t k = 0; k < 16; ++k)
+            taps[i][k] = lines[i][k].tapFor (scale * delays[i][k]);
+}
+
+void DiffuserBank::processBlock (HallBlock& x, int n, float scale) noexcept
+{
+    if (scale != scaleInUse)
+        setScale (scale);
+
     for (size_t i = 0; i < numSteps; ++i)
     {
         for (size_t k = 0; k < 16; ++k)
         {
-            lines[i][k].write (x[k]);
-            x[k] = lines[i][k].read (scale * delays[i][k]) * polarities[i][k];
+            lines[i][k].processBlock (x[k].data(), delayed.data(), n, taps[i][k]);
+            const auto sign = polarities[i][k];
+            for (int j = 0; j < n; ++j)
+                x[k][(size_t) j] = delayed[(size_t) j] * sign;
         }
 
-        butterflyMix16 (rotation, x, true);
+        butterflyMix16 (rotation, x, n, true);
     }
+}
 
+HallChannels DiffuserBank::process (HallChannels x, float scale) noexcept
+{
+    HallBlock block;
+    for (size_t k = 0; k < 16; ++k)
+        block[k][0] = x[k];
+
+    processBlock (block, 1, scale);
+
+    for (size_t k = 0; k < 16; ++k)
+        x[k] = block[k][0];
     return x;
 }
 

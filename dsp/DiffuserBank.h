@@ -38,6 +38,9 @@ public:
     /** One sample through the six steps, each line read at scale × its base delay. */
     HallChannels process (HallChannels x, float scale) noexcept;
 
+    /** n samples (at most HallDelayLine::maxBlock) of every channel, in place. */
+    void processBlock (HallBlock& x, int n, float scale) noexcept;
+
     Rotation rotation;
 
     float baseDelay (size_t step, size_t channel) const noexcept { return delays[step][channel]; }
@@ -45,10 +48,18 @@ public:
     const HallDelayLine& line (size_t step, size_t channel) const noexcept { return lines[step][channel]; }
 
 private:
+    void setScale (float scale) noexcept;
+
     size_t numSteps = stepCount;
     std::array<std::array<HallDelayLine, 16>, stepCount> lines;
     std::array<std::array<float, 16>, stepCount> delays {};
     std::array<std::array<float, 16>, stepCount> polarities {};
+
+    // Where each line is read at the scale in use; the scale changes only with the
+    // coefficients, so the positions are worked out once per change.
+    float scaleInUse = -1.0f;
+    std::array<std::array<HallDelayLine::Tap, 16>, stepCount> taps {};
+    HallChannelBlock delayed {};
 };
 
 } // namespace dsp_engines

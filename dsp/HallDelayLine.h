@@ -1,35 +1,92 @@
 #pragma once
 
-#include "DelayLine.h"
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace dsp_engines
 {
 
-/** The hall networks' delay line: the ring and fractional read of DelayLine, sized
-    for an exact capacity in samples. The callers add their own margin for
-    modulation and interpolation. */
+/** The hall networks' delay line: a power-of-two ring with a fractional read that
+    interpolates towards the older neighbour, sized for an exact capacity in
+    samples (the callers add their own margin for modulation and interpolation).
+
+    Besides the per-sample write and read it runs whole blocks at a fixed delay,
+    which is how the diffusers and the attack stage use it: the ring keeps a copy
+    of its first slots past its end, so a block's reads are one contiguous run. */
 class HallDelayLine
 {
 public:
+    /** The longest block processBlock takes. */
+    static constexpr int maxBlock = 32;
+
+    /** A read position split into whole samples and the fraction towards the
+        older neighbour, clamped as read clamps it. */
+    struct Tap
+    {
+        uint32_t whole = 0;
+        float frac = 0.0f;
+    };
+
     /** Sizes for the whole part of capacity (at least 1) and clears. */
     void allocate (double capacity);
 
-    void write (float x) noexcept { line.write (x); }
+    void write (float x) noexcept
+    {
+        buffer[writeIndex] = x;
+        if (writeIndex < maxBlock)
+            refreshMirror (writeIndex, x);
+        writeIndex = (writeIndex + 1) & mask;
+    }
 
     /** read (0) is the most recent sample; the delay is clamped to [0, maxDelay]. */
-    float read (float delay) const noexcept { return line.read (delay); }
+    float read (float delay) const noexcept
+    {
+        const auto t = tapFor (delay);
+        const auto index = (writeIndex - 1 - t.whole) & mask;
+        const auto a = buffer[index];
+        const auto b = buffer[(index - 1) & mask];
+        return a + (b - a) * t.frac;
+    }
+
+    Tap tapFor (float delay) const noexcept
+    {
+        if (delay > (float) maxDelay)
+            delay = (float) maxDelay;
+        else if (! (delay >= 0.0f))
+            delay = 0.0f;
+
+        const auto whole = (uint32_t) delay;
+        return { whole, delay - (float) whole };
+    }
+
+    /** Writes n (at most maxBlock) samples of in and gives in out, for each, what
+        read at the tap returns right after that sample's write: the same as n
+        write-then-read steps. out must not alias in. */
+    void processBlock (const float* in, float* out, int n, Tap tap) noexcept;
 
     /** Zeroes the ring and rewinds it; the size stays. */
-    void clear() noexcept { line.clear(); }
+    void clear() noexcept;
 
-    int getMaxDelay() const noexcept { return line.getMaxDelay(); }
-    size_t getSize() const noexcept { return line.getSize(); }
+    int getMaxDelay() const noexcept { return maxDelay; }
+    size_t getSize() const noexcept { return (size_t) mask + 1; }
 
     /** The largest delay allocate (capacity) honours. */
     static int maxDelayFor (double capacity) noexcept;
 
 private:
-    DelayLine line;
+    void refreshMirror (uint32_t slot, float x) noexcept
+    {
+        for (auto p = slot + mask + 1; p < mask + 1 + maxBlock; p += mask + 1)
+            buffer[p] = x;
+    }
+
+    // The ring, then maxBlock slots that mirror its start.
+    std::vector<float> storage;
+    float* buffer = nullptr;
+    uint32_t writeIndex = 0;
+    uint32_t mask = 0;
+    int32_t maxDelay = 1;
 };
 
 } // namespace dsp_engines

@@ -92,11 +92,14 @@ void HallNetwork::updateSharedCoefficients (const ReverbSettings& s, float lengt
 
     const auto rate = (float) sampleRate;
     predelaySamples = (s.predelay * 0.001f + 0.002f) * rate;
+    predelayTap = predelayLines[0].tapFor (predelaySamples);
     modRate = s.mod_rate;
 
     for (size_t k = 0; k < 16; ++k)
     {
         fdnLengths[k] = std::round (lineSeconds[k] * lengthFactor * rate);
+        attackTaps[k] = attackLines[k].tapFor (attackDelays[k]);
+        lfoIncrements[k] = (design.lfoBaseRatio + design.lfoRatioSlope * (double) k) * twoPi * (double) modRate / sampleRate;
         computeHallDecayCoefficients (fdnFilters[k], sampleRate, fdnLengths[k] / rate,
                                       s.decay, s.bass_freq, s.bass_mult, s.high_freq, s.high_shelf);
     }
@@ -113,86 +116,101 @@ void HallNetwork::updateSharedCoefficients (const ReverbSettings& s, float lengt
 
 StereoSample HallNetwork::processSample (float left, float right) noexcept
 {
+    StereoSample out;
+    processBlock (&left, &right, &out.left, &out.right, 1);
+    return out;
+}
+
+void HallNetwork::processBlock (const float* left, const float* right, float* outLeft, float* outRight, int n) noexcept
+{
     // Pre-delay, then an 8 Hz high-pass against DC and a 15 kHz low-pass so the
     // diffusers never smear the very top of the band.
-    float x[2] = { left, right };
+    const float* inputs[2] = { left, right };
     for (size_t c = 0; c < 2; ++c)
     {
-        predelayLines[c].write (x[c]);
-        const auto p = predelayLines[c].read (predelaySamples);
-        const auto h = p - dcBlock[c].process (p);
-        x[c] = inputLowpass[c].process (h);
+        auto& x = conditioned[c];
+        predelayLines[c].processBlock (inputs[c], x.data(), n, predelayTap);
+        for (int j = 0; j < n; ++j)
+        {
+            const auto p = x[(size_t) j];
+            const auto h = p - dcBlock[c].process (p);
+            x[(size_t) j] = inputLowpass[c].process (h);
+        }
     }
 
-    // Eight copies of each side, scaled to keep the energy.
-    HallChannels v;
-    for (size_t k = 0; k < 8; ++k)
+    // Eight copies of each side, scaled to keep the energy, into both banks.
+    for (size_t k = 0; k < 16; ++k)
     {
-        v[k] = inverseRootEight * x[0];
-        v[k + 8] = inverseRootEight * x[1];
+        const auto& x = conditioned[k < 8 ? 0 : 1];
+        for (int j = 0; j < n; ++j)
+            earlyBlock[k][(size_t) j] = lateBlock[k][(size_t) j] = inverseRootEight * x[(size_t) j];
     }
 
-    const auto early = earlyBank.process (v, earlyScale);
-    auto late = lateBank.process (v, lateScale);
+    earlyBank.processBlock (earlyBlock, n, earlyScale);
+    lateBank.processBlock (lateBlock, n, lateScale);
 
     // The attack stage staggers the tail's entry into the network.
     for (size_t k = 0; k < 16; ++k)
     {
-        attackLines[k].write (late[k]);
-        late[k] = attackLines[k].read (attackDelays[k]);
+        attackLines[k].processBlock (lateBlock[k].data(), scratch.data(), n, attackTaps[k]);
+        lateBlock[k] = scratch;
     }
 
-    // Each line's own slow modulation keeps the tail from ringing at its lengths.
-    HallChannels y;
-    for (size_t k = 0; k < 16; ++k)
+    for (int j = 0; j < n; ++j)
     {
-        lfoPhases[k] += (design.lfoBaseRatio + design.lfoRatioSlope * (double) k) * twoPi * (double) modRate / sampleRate;
-        if (lfoPhases[k] >= twoPi)
-            lfoPhases[k] -= twoPi;
-
-        const auto wobble = (float) std::sin (lfoPhases[k]);
-        y[k] = fdnLines[k].read (fdnLengths[k] + wobble * modDepthSamples - 1.0f);
-    }
-
-    HallChannels z;
-    for (size_t k = 0; k < 16; ++k)
-        z[k] = fdnFilters[k].process (y[k]);
-
-    butterflyMix16 (fdnRotation, z, false);
-
-    for (size_t k = 0; k < 16; ++k)
-        fdnLines[k].write (z[design.feedbackSource[k]] + late[k]);
-
-    float tap[2] = { 0.0f, 0.0f };
-    for (size_t k = 0; k < 16; ++k)
-    {
-        tap[0] += design.tapLeft[k] * y[k];
-        tap[1] += design.tapRight[k] * y[k];
-    }
-
-    const float earlySample[2] = { early[3], early[12] };
-    StereoSample out;
-    float* o[2] = { &out.left, &out.right };
-
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto q = (float) eqFilters[c][0].process ((double) tap[c]);
-        q = (float) eqFilters[c][1].process ((double) q);
-
-        auto e = earlySample[c];
-        if (earlyBlend < 1.0f)
+        // Each line's own slow modulation keeps the tail from ringing at its lengths.
+        HallChannels y;
+        for (size_t k = 0; k < 16; ++k)
         {
-            const auto g = dryEarlyWeight * x[c];
-            e = (e - g) * earlyBlend + g;
+            lfoPhases[k] += lfoIncrements[k];
+            if (lfoPhases[k] >= twoPi)
+                lfoPhases[k] -= twoPi;
+
+            const auto wobble = (float) std::sin (lfoPhases[k]);
+            y[k] = fdnLines[k].read (fdnLengths[k] + wobble * modDepthSamples - 1.0f);
         }
 
-        auto sample = (lateGain * q + earlyGain * e) * design.outputGain;
-        sample = tone[c].process (sample);
-        sample = sample - lowCutFilter[c].process (sample);
-        *o[c] = highCutFilter[c].process (sample);
+        HallChannels z;
+        for (size_t k = 0; k < 16; ++k)
+            z[k] = fdnFilters[k].process (y[k]);
+
+        butterflyMix16 (fdnRotation, z, false);
+
+        for (size_t k = 0; k < 16; ++k)
+            fdnLines[k].write (z[design.feedbackSource[k]] + lateBlock[k][(size_t) j]);
+
+        float tap[2] = { 0.0f, 0.0f };
+        for (size_t k = 0; k < 16; ++k)
+        {
+            tap[0] += design.tapLeft[k] * y[k];
+            tap[1] += design.tapRight[k] * y[k];
+        }
+        taps[0][(size_t) j] = tap[0];
+        taps[1][(size_t) j] = tap[1];
     }
 
-    return out;
+    const size_t earlyChannel[2] = { 3, 12 };
+    float* outputs[2] = { outLeft, outRight };
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            auto q = (float) eqFilters[c][0].process ((double) taps[c][(size_t) j]);
+            q = (float) eqFilters[c][1].process ((double) q);
+
+            auto e = earlyBlock[earlyChannel[c]][(size_t) j];
+            if (earlyBlend < 1.0f)
+            {
+                const auto g = dryEarlyWeight * conditioned[c][(size_t) j];
+                e = (e - g) * earlyBlend + g;
+            }
+
+            auto sample = (lateGain * q + earlyGain * e) * design.outputGain;
+            sample = tone[c].process (sample);
+            sample = sample - lowCutFilter[c].process (sample);
+            outputs[c][j] = highCutFilter[c].process (sample);
+        }
+    }
 }
 
 } // namespace dsp_engines

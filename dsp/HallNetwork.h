@@ -47,6 +47,11 @@ public:
 
     StereoSample processSample (float left, float right) noexcept;
 
+    /** n samples (at most one coefficient period, HallDelayLine::maxBlock) at
+        once, exactly as n calls of processSample. The outputs may alias the
+        inputs. */
+    void processBlock (const float* left, const float* right, float* outLeft, float* outRight, int n) noexcept;
+
     // What the coefficient update derived, for inspection.
     const std::array<float, 16>& getFdnLengths() const noexcept { return fdnLengths; }
     const std::array<float, 16>& getAttackDelays() const noexcept { return attackDelays; }
@@ -103,6 +108,17 @@ protected:
     float lateGain = 1.0f;
     float modDepthSamples = 0.0f;
     float modRate = 0.0f;
+
+private:
+    // Read positions and modulation steps, worked out with the coefficients.
+    HallDelayLine::Tap predelayTap;
+    std::array<HallDelayLine::Tap, 16> attackTaps {};
+    std::array<double, 16> lfoIncrements {};
+
+    // One period's signals on their way through the network.
+    HallBlock earlyBlock {}, lateBlock {};
+    std::array<HallChannelBlock, 2> conditioned {}, taps {};
+    HallChannelBlock scratch {};
 };
 
 } // namespace dsp_engines

@@ -6,8 +6,14 @@
 namespace dsp_engines
 {
 
-/** The 16 channels of a hall network. */
+/** The 16 channels of a hall network at one sample. */
 using HallChannels = std::array<float, 16>;
+
+/** Up to 32 consecutive samples of one channel, and of all 16: the hall networks
+    run a coefficient period at a time, channel by channel, so that the work on
+    consecutive samples vectorises. */
+using HallChannelBlock = std::array<float, 32>;
+using HallBlock = std::array<HallChannelBlock, 16>;
 
 /** A plane rotation (or, with the second output negated, a reflection) by one angle. */
 struct Rotation
@@ -38,6 +44,41 @@ inline void butterflyMix16 (const Rotation& rotation, HallChannels& x, bool refl
                 const auto b = x[j + h];
                 x[j] = a * c + b * s;
                 x[j + h] = reflect ? a * s - b * c : b * c - a * s;
+            }
+}
+
+/** The same mix applied to each of the first n samples of a block. */
+inline void butterflyMix16 (const Rotation& rotation, HallBlock& x, int n, bool reflect) noexcept
+{
+    const auto c = rotation.cosine;
+    const auto s = rotation.sine;
+
+    for (size_t h = 1; h < 16; h *= 2)
+        for (size_t start = 0; start < 16; start += 2 * h)
+            for (size_t j = start; j < start + h; ++j)
+            {
+                auto& lo = x[j];
+                auto& hi = x[j + h];
+                if (reflect)
+                {
+                    for (int t = 0; t < n; ++t)
+                    {
+                        const auto a = lo[(size_t) t];
+                        const auto b = hi[(size_t) t];
+                        lo[(size_t) t] = a * c + b * s;
+                        hi[(size_t) t] = a * s - b * c;
+                    }
+                }
+                else
+                {
+                    for (int t = 0; t < n; ++t)
+                    {
+                        const auto a = lo[(size_t) t];
+                        const auto b = hi[(size_t) t];
+                        lo[(size_t) t] = a * c + b * s;
+                        hi[(size_t) t] = b * c - a * s;
+                    }
+                }
             }
 }
 
