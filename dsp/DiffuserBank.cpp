@@ -1,5 +1,6 @@
 #include "DiffuserBank.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp_engines
@@ -60,19 +61,17 @@ void DiffuserBank::processBlock (HallBlock& x, int n, float scale) noexcept
     {
         for (size_t k = 0; k < 16; ++k)
         {
-            lines[i][k].processBlock (x[k].data(), delayed.data(), n, taps[i][k]);
-            const auto sign = polarities[i][k];
-            for (int j = 0; j < n; ++j)
-                x[k][(size_t) j] = delayed[(size_t) j] * sign;
+            lines[i][k].processBlock (x[k].data(), delayed.data(), n, taps[i][k], polarities[i][k]);
+            std::copy (delayed.begin(), delayed.begin() + n, x[k].begin());
         }
 
-        butterflyMix16 (rotation, x, n, true);
+        butterflyMix16 (rotation, x, true);
     }
 }
 
 HallChannels DiffuserBank::process (HallChannels x, float scale) noexcept
 {
-    HallBlock block;
+    HallBlock block {};
     for (size_t k = 0; k < 16; ++k)
         block[k][0] = x[k];
 

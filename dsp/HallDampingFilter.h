@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace dsp_engines
 {
 
@@ -32,6 +35,47 @@ private:
         const auto y = v + state;
         state = y + v;
         return y;
+    }
+};
+
+/** The decay filters of all 16 lines of a hall network side by side, so that one
+    sample of every line is filtered at once; each lane works exactly as a
+    HallDampingFilter. */
+struct HallDampingBank
+{
+    std::array<float, 16> bassCoef {}, bassState {}, dampCoef {}, dampState {}, gain {}, bassGain {}, hfRatio {};
+
+    HallDampingBank() noexcept { hfRatio.fill (1.0f); }
+
+    /** Takes line k's coefficients from a designed filter (not its states). */
+    void setCoefficients (size_t k, const HallDampingFilter& f) noexcept
+    {
+        bassCoef[k] = f.bassCoef;
+        dampCoef[k] = f.dampCoef;
+        gain[k] = f.gain;
+        bassGain[k] = f.bassGain;
+        hfRatio[k] = f.hfRatio;
+    }
+
+    void process (const float* x, float* out) noexcept
+    {
+        for (size_t k = 0; k < 16; ++k)
+        {
+            const auto v = (x[k] - bassState[k]) * bassCoef[k];
+            const auto lp = v + bassState[k];
+            bassState[k] = lp + v;
+            const auto f = gain[k] * x[k] + (bassGain[k] - gain[k]) * lp;
+            const auto v2 = (f - dampState[k]) * dampCoef[k];
+            const auto lp2 = v2 + dampState[k];
+            dampState[k] = lp2 + v2;
+            out[k] = (1.0f - hfRatio[k]) * lp2 + hfRatio[k] * f;
+        }
+    }
+
+    void clearState() noexcept
+    {
+        bassState.fill (0.0f);
+        dampState.fill (0.0f);
     }
 };
 

@@ -36,47 +36,71 @@ void HallDelayLine::clear() noexcept
     writeIndex = 0;
 }
 
-void HallDelayLine::processBlock (const float* in, float* out, int n, Tap tap) noexcept
+void HallDelayLine::processBlock (const float* in, float* out, int n, Tap tap, float gain) noexcept
 {
-    // The window of samples the block interpolates between: relative to the
-    // block's first sample, indices -whole - 1 to n - whole - 1. The part before
-    // the block is in the ring (contiguous thanks to the mirror), the rest is the
-    // block's own input.
+    // Relative to the block's first sample, sample j reads indices j - whole and
+    // j - whole - 1: from the ring while they lie before the block (contiguous
+    // thanks to the mirror), from the block's own input once they lie inside it.
     const auto start = (writeIndex - tap.whole - 1) & mask;
     const float* window = buffer + start;
-    float joined[maxBlock + 1];
-
-    if (tap.whole < (uint32_t) n)
-    {
-        const auto fromRing = (int) tap.whole + 1;
-        for (int t = 0; t < fromRing; ++t)
-            joined[t] = window[t];
-        for (int t = fromRing; t <= n; ++t)
-            joined[t] = in[t - fromRing];
-        window = joined;
-    }
-
     const auto frac = tap.frac;
-    for (int j = 0; j < n; ++j)
+    const auto fromRing = (int) std::min (tap.whole, (uint32_t) n);
+
+    for (int j = 0; j < fromRing; ++j)
     {
         const auto a = window[j + 1];
         const auto b = window[j];
-        out[j] = a + (b - a) * frac;
+        out[j] = (a + (b - a) * frac) * gain;
     }
 
-    // Then the block goes into the ring, in contiguous runs; when it reaches the
-    // ring's first slots, their mirror follows.
+    if (fromRing < n)
+    {
+        const auto a = in[0];
+        const auto b = window[fromRing];
+        out[fromRing] = (a + (b - a) * frac) * gain;
+
+        const float* inside = in - fromRing - 1;
+        for (int j = fromRing + 1; j < n; ++j)
+        {
+            const auto a2 = inside[j + 1];
+            const auto b2 = inside[j];
+            out[j] = (a2 + (b2 - a2) * frac) * gain;
+        }
+    }
+
+    writeBlock (in, n);
+
+    // The next block reads and writes just past this one: fetch it now, so the
+    // many lines of a network do not all wait on memory at once.
+    prefetch ((start + (uint32_t) n) & mask);
+}
+
+void HallDelayLine::prefetch (uint32_t slot) const noexcept
+{
+    __builtin_prefetch (buffer + slot, 0, 2);
+    __builtin_prefetch (buffer + slot + 16, 0, 2);
+    __builtin_prefetch (buffer + slot + 32, 0, 2);
+}
+
+void HallDelayLine::writeBlock (const float* in, int n) noexcept
+{
+    // Contiguous runs; when the block reaches the ring's first slots, their mirror
+    // follows.
     const auto size = mask + 1;
     const bool touchesStart = writeIndex < (uint32_t) maxBlock || writeIndex + (uint32_t) n > size;
     auto slot = writeIndex;
     for (int j = 0; j < n;)
     {
         const auto run = std::min ((uint32_t) (n - j), size - slot);
-        std::copy (in + j, in + j + run, buffer + slot);
+        for (uint32_t i = 0; i < run; ++i)
+            buffer[slot + i] = in[j + (int) i];
         j += (int) run;
         slot = (slot + run) & mask;
     }
     writeIndex = slot;
+    __builtin_prefetch (buffer + writeIndex, 1, 2);
+    __builtin_prefetch (buffer + writeIndex + 16, 1, 2);
+    __builtin_prefetch (buffer + writeIndex + 31, 1, 2);
 
     if (touchesStart)
         for (uint32_t p = size; p < size + maxBlock; ++p)

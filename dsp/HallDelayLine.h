@@ -60,10 +60,29 @@ public:
         return { whole, delay - (float) whole };
     }
 
+    /** What read (delay) will return once `ahead` more samples have been written,
+        for a delay of more than `ahead` samples: a feedback loop longer than a
+        block reads its whole block before writing it. */
+    float readAhead (int ahead, float delay) const noexcept
+    {
+        const auto t = tapFor (delay);
+        const auto index = (writeIndex + (uint32_t) ahead - 1 - t.whole) & mask;
+        const auto a = buffer[index];
+        const auto b = buffer[(index - 1) & mask];
+        return a + (b - a) * t.frac;
+    }
+
+    /** n (at most maxBlock) write steps at once. */
+    void writeBlock (const float* in, int n) noexcept;
+
     /** Writes n (at most maxBlock) samples of in and gives in out, for each, what
-        read at the tap returns right after that sample's write: the same as n
-        write-then-read steps. out must not alias in. */
-    void processBlock (const float* in, float* out, int n, Tap tap) noexcept;
+        read at the tap returns right after that sample's write, times gain: the
+        same as n write-then-read steps. out must not alias in. */
+    void processBlock (const float* in, float* out, int n, Tap tap, float gain = 1.0f) noexcept;
+
+    const float* data() const noexcept { return buffer; }
+    uint32_t getMask() const noexcept { return mask; }
+    uint32_t getWriteIndex() const noexcept { return writeIndex; }
 
     /** Zeroes the ring and rewinds it; the size stays. */
     void clear() noexcept;
@@ -75,6 +94,8 @@ public:
     static int maxDelayFor (double capacity) noexcept;
 
 private:
+    void prefetch (uint32_t slot) const noexcept;
+
     void refreshMirror (uint32_t slot, float x) noexcept
     {
         for (auto p = slot + mask + 1; p < mask + 1 + maxBlock; p += mask + 1)

@@ -65,8 +65,10 @@ void HallNetwork::reset() noexcept
         fdnLines[k].clear();
         attackLines[k].clear();
         fdnFilters[k].clearState();
-        lfoPhases[k] = design.lfoPhaseSpacing * (double) k;
+        lfo.phases[k] = design.lfoPhaseSpacing * (double) k;
     }
+
+    damping.clearState();
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -99,9 +101,10 @@ void HallNetwork::updateSharedCoefficients (const ReverbSettings& s, float lengt
     {
         fdnLengths[k] = std::round (lineSeconds[k] * lengthFactor * rate);
         attackTaps[k] = attackLines[k].tapFor (attackDelays[k]);
-        lfoIncrements[k] = (design.lfoBaseRatio + design.lfoRatioSlope * (double) k) * twoPi * (double) modRate / sampleRate;
+        lfo.increments[k] = (design.lfoBaseRatio + design.lfoRatioSlope * (double) k) * twoPi * (double) modRate / sampleRate;
         computeHallDecayCoefficients (fdnFilters[k], sampleRate, fdnLengths[k] / rate,
                                       s.decay, s.bass_freq, s.bass_mult, s.high_freq, s.high_shelf);
+        damping.setCoefficients (k, fdnFilters[k]);
     }
 
     for (size_t c = 0; c < 2; ++c)
@@ -156,37 +159,43 @@ void HallNetwork::processBlock (const float* left, const float* right, float* ou
         lateBlock[k] = scratch;
     }
 
+    // The feedback network. Its shortest loop is far longer than a block, so the
+    // whole block is read before any of it is written.
+    // Each line's own slow modulation keeps the tail from ringing at its lengths.
+    for (int j = 0; j < n; ++j)
+        lfo.advance (wobbles[(size_t) j].data());
+
     for (int j = 0; j < n; ++j)
     {
-        // Each line's own slow modulation keeps the tail from ringing at its lengths.
-        HallChannels y;
         for (size_t k = 0; k < 16; ++k)
-        {
-            lfoPhases[k] += lfoIncrements[k];
-            if (lfoPhases[k] >= twoPi)
-                lfoPhases[k] -= twoPi;
-
-            const auto wobble = (float) std::sin (lfoPhases[k]);
-            y[k] = fdnLines[k].read (fdnLengths[k] + wobble * modDepthSamples - 1.0f);
-        }
-
-        HallChannels z;
-        for (size_t k = 0; k < 16; ++k)
-            z[k] = fdnFilters[k].process (y[k]);
-
-        butterflyMix16 (fdnRotation, z, false);
-
-        for (size_t k = 0; k < 16; ++k)
-            fdnLines[k].write (z[design.feedbackSource[k]] + lateBlock[k][(size_t) j]);
+            reads[(size_t) j][k] = fdnLines[k].readAhead (j, fdnLengths[k] + wobbles[(size_t) j][k] * modDepthSamples - 1.0f);
 
         float tap[2] = { 0.0f, 0.0f };
         for (size_t k = 0; k < 16; ++k)
         {
-            tap[0] += design.tapLeft[k] * y[k];
-            tap[1] += design.tapRight[k] * y[k];
+            tap[0] += design.tapLeft[k] * reads[(size_t) j][k];
+            tap[1] += design.tapRight[k] * reads[(size_t) j][k];
         }
         taps[0][(size_t) j] = tap[0];
         taps[1][(size_t) j] = tap[1];
+    }
+
+    for (int j = 0; j < n; ++j)
+        damping.process (reads[(size_t) j].data(), damped[(size_t) j].data());
+
+    for (size_t k = 0; k < 16; ++k)
+        for (int j = 0; j < n; ++j)
+            mixBlock[k][(size_t) j] = damped[(size_t) j][k];
+
+    butterflyMix16 (fdnRotation, mixBlock, false);
+
+    // The feedback has no further gain: each line's decay lives in its filter.
+    for (size_t k = 0; k < 16; ++k)
+    {
+        const auto& fed = mixBlock[design.feedbackSource[k]];
+        for (int j = 0; j < n; ++j)
+            scratch[(size_t) j] = fed[(size_t) j] + lateBlock[k][(size_t) j];
+        fdnLines[k].writeBlock (scratch.data(), n);
     }
 
     const size_t earlyChannel[2] = { 3, 12 };

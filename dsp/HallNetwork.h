@@ -4,6 +4,7 @@
 #include "DiffuserBank.h"
 #include "HallDampingFilter.h"
 #include "HallDelayLine.h"
+#include "HallLfoBank.h"
 #include "HallToneFilter.h"
 #include "OnePole.h"
 #include "ReverbSettings.h"
@@ -89,7 +90,7 @@ protected:
     float earlyBlend = 1.0f;
     std::array<HallDelayLine, 16> fdnLines;
     std::array<HallDelayLine, 16> attackLines;
-    std::array<HallDampingFilter, 16> fdnFilters;
+    std::array<HallDampingFilter, 16> fdnFilters; // designs; the lines run them in `damping`
     Rotation fdnRotation;
     std::array<OnePole, 2> inputLowpass;
     std::array<OnePole, 2> dcBlock;
@@ -100,7 +101,7 @@ protected:
     std::array<float, 16> lineSeconds {};
     std::array<float, 16> fdnLengths {};
     std::array<float, 16> attackDelays {};
-    std::array<double, 16> lfoPhases {};
+    HallLfoBank lfo; // the lines' modulation phases and rates
     float earlyScale = 1.0f;
     float lateScale = 1.0f;
     float predelaySamples = 0.0f;
@@ -113,10 +114,11 @@ private:
     // Read positions and modulation steps, worked out with the coefficients.
     HallDelayLine::Tap predelayTap;
     std::array<HallDelayLine::Tap, 16> attackTaps {};
-    std::array<double, 16> lfoIncrements {};
+    HallDampingBank damping;
 
     // One period's signals on their way through the network.
-    HallBlock earlyBlock {}, lateBlock {};
+    HallBlock earlyBlock {}, lateBlock {}, mixBlock {};
+    std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {};
     std::array<HallChannelBlock, 2> conditioned {}, taps {};
     HallChannelBlock scratch {};
 };

@@ -47,39 +47,40 @@ inline void butterflyMix16 (const Rotation& rotation, HallChannels& x, bool refl
             }
 }
 
-/** The same mix applied to each of the first n samples of a block. */
-inline void butterflyMix16 (const Rotation& rotation, HallBlock& x, int n, bool reflect) noexcept
+/** One butterfly pair over a whole block. The block's samples past those in use
+    are mixed too: they hold finite leftovers, and mixing the full width keeps the
+    loop at a fixed length. */
+inline void rotateBlockPair (float* __restrict lo, float* __restrict hi, float c, float s, bool reflect) noexcept
 {
-    const auto c = rotation.cosine;
-    const auto s = rotation.sine;
+    if (reflect)
+    {
+        for (size_t t = 0; t < std::tuple_size_v<HallChannelBlock>; ++t)
+        {
+            const auto a = lo[t];
+            const auto b = hi[t];
+            lo[t] = a * c + b * s;
+            hi[t] = a * s - b * c;
+        }
+    }
+    else
+    {
+        for (size_t t = 0; t < std::tuple_size_v<HallChannelBlock>; ++t)
+        {
+            const auto a = lo[t];
+            const auto b = hi[t];
+            lo[t] = a * c + b * s;
+            hi[t] = b * c - a * s;
+        }
+    }
+}
 
+/** The same mix applied to every sample of a block. */
+inline void butterflyMix16 (const Rotation& rotation, HallBlock& x, bool reflect) noexcept
+{
     for (size_t h = 1; h < 16; h *= 2)
         for (size_t start = 0; start < 16; start += 2 * h)
             for (size_t j = start; j < start + h; ++j)
-            {
-                auto& lo = x[j];
-                auto& hi = x[j + h];
-                if (reflect)
-                {
-                    for (int t = 0; t < n; ++t)
-                    {
-                        const auto a = lo[(size_t) t];
-                        const auto b = hi[(size_t) t];
-                        lo[(size_t) t] = a * c + b * s;
-                        hi[(size_t) t] = a * s - b * c;
-                    }
-                }
-                else
-                {
-                    for (int t = 0; t < n; ++t)
-                    {
-                        const auto a = lo[(size_t) t];
-                        const auto b = hi[(size_t) t];
-                        lo[(size_t) t] = a * c + b * s;
-                        hi[(size_t) t] = b * c - a * s;
-                    }
-                }
-            }
+                rotateBlockPair (x[j].data(), x[j + h].data(), rotation.cosine, rotation.sine, reflect);
 }
 
 } // namespace dsp_engines
