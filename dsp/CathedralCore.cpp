@@ -44,6 +44,9 @@ void CathedralCore::prepare (double newSampleRate)
 
 void CathedralCore::updateCoefficients (const ReverbSettings& s) noexcept
 {
+    if (alreadyUpdatedFor (s))
+        return;
+
     const auto S = s.size * 0.01f;
     const auto stretch = S + 0.6f; // 0.6 to 1.6
 

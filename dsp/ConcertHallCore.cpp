@@ -35,6 +35,9 @@ void ConcertHallCore::prepare (double newSampleRate)
 
 void ConcertHallCore::updateCoefficients (const ReverbSettings& s) noexcept
 {
+    if (alreadyUpdatedFor (s))
+        return;
+
     sizeScale = 0.45f + 0.0055f * s.size;
 
     const auto E = std::clamp (s.early_diff * 0.01f, 0.0f, 1.0f);

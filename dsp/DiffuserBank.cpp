@@ -1,5 +1,7 @@
 #include "DiffuserBank.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,21 +54,26 @@ void DiffuserBank::setScale (float scale) noexcept
             taps[i][k] = lines[i][k].tapFor (scale * delays[i][k]);
 }
 
-void DiffuserBank::processBlock (HallBlock& x, int n, float scale) noexcept
+VARNEL_VECTOR_CLONES void DiffuserBank::processBlock (HallBlock& x, int n, float scale) noexcept
 {
     if (scale != scaleInUse)
         setScale (scale);
 
+    // Each step reads one block and writes the other, the two taking turns.
+    HallBlock* from = &x;
+    HallBlock* to = &delayed;
+
     for (size_t i = 0; i < numSteps; ++i)
     {
         for (size_t k = 0; k < 16; ++k)
-        {
-            lines[i][k].processBlock (x[k].data(), delayed.data(), n, taps[i][k], polarities[i][k]);
-            std::copy (delayed.begin(), delayed.begin() + n, x[k].begin());
-        }
+            lines[i][k].processBlock ((*from)[k].data(), (*to)[k].data(), n, taps[i][k], polarities[i][k]);
 
-        butterflyMix16 (rotation, x, true);
+        butterflyMix16 (rotation, *to, true);
+        std::swap (from, to);
     }
+
+    if (from != &x)
+        x = *from;
 }
 
 HallChannels DiffuserBank::process (HallChannels x, float scale) noexcept

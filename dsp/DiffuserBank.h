@@ -59,7 +59,7 @@ private:
     // coefficients, so the positions are worked out once per change.
     float scaleInUse = -1.0f;
     std::array<std::array<HallDelayLine::Tap, 16>, stepCount> taps {};
-    HallChannelBlock delayed {};
+    HallBlock delayed {}; // the other half of the steps' ping-pong
 };
 
 } // namespace dsp_engines

@@ -1,5 +1,7 @@
 #include "HallDelayLine.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 
 namespace dsp_engines
@@ -36,7 +38,7 @@ void HallDelayLine::clear() noexcept
     writeIndex = 0;
 }
 
-void HallDelayLine::processBlock (const float* in, float* out, int n, Tap tap, float gain) noexcept
+VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* out, int n, Tap tap, float gain) noexcept
 {
     // Relative to the block's first sample, sample j reads indices j - whole and
     // j - whole - 1: from the ring while they lie before the block (contiguous
@@ -82,7 +84,7 @@ void HallDelayLine::prefetch (uint32_t slot) const noexcept
     __builtin_prefetch (buffer + slot + 32, 0, 2);
 }
 
-void HallDelayLine::writeBlock (const float* in, int n) noexcept
+VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noexcept
 {
     // Contiguous runs; when the block reaches the ring's first slots, their mirror
     // follows.

@@ -1,7 +1,10 @@
 #include "HallNetwork.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -25,6 +28,7 @@ namespace
 void HallNetwork::prepareNetwork (double rate)
 {
     sampleRate = rate;
+    coefficientsSet = false;
 
     for (auto& line : predelayLines)
         line.allocate (rate * 0.26);
@@ -77,6 +81,16 @@ void HallNetwork::reset() noexcept
     }
 }
 
+bool HallNetwork::alreadyUpdatedFor (const ReverbSettings& s) noexcept
+{
+    if (coefficientsSet && std::memcmp (&s, &updatedFor, sizeof (s)) == 0)
+        return true;
+
+    updatedFor = s;
+    coefficientsSet = true;
+    return false;
+}
+
 void HallNetwork::updateSharedCoefficients (const ReverbSettings& s, float lengthFactor) noexcept
 {
     const auto E = std::clamp (s.early_diff * 0.01f, 0.0f, 1.0f);
@@ -124,7 +138,7 @@ StereoSample HallNetwork::processSample (float left, float right) noexcept
     return out;
 }
 
-void HallNetwork::processBlock (const float* left, const float* right, float* outLeft, float* outRight, int n) noexcept
+VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const float* right, float* outLeft, float* outRight, int n) noexcept
 {
     // Pre-delay, then an 8 Hz high-pass against DC and a 15 kHz low-pass so the
     // diffusers never smear the very top of the band.

@@ -77,6 +77,11 @@ protected:
     /** Allocates and designs everything for the rate, then resets. */
     void prepareNetwork (double rate);
 
+    /** True when s is exactly what the coefficients were last derived from, so the
+        update (exponentials, powers and tangents for every line) can be skipped;
+        otherwise remembers s. */
+    bool alreadyUpdatedFor (const ReverbSettings& s) noexcept;
+
     /** The coefficients both characters derive alike. The core has set its
         attack delays and modulation depth; lengthFactor stretches the lines. */
     void updateSharedCoefficients (const ReverbSettings& s, float lengthFactor) noexcept;
@@ -111,6 +116,9 @@ protected:
     float modRate = 0.0f;
 
 private:
+    ReverbSettings updatedFor;
+    bool coefficientsSet = false;
+
     // Read positions and modulation steps, worked out with the coefficients.
     HallDelayLine::Tap predelayTap;
     std::array<HallDelayLine::Tap, 16> attackTaps {};
