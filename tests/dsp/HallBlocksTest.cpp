@@ -2,12 +2,15 @@
 #include <DiffuserBank.h>
 #include <HallDampingFilter.h>
 #include <HallDelayLine.h>
+#include <HallLfoBank.h>
 #include <HallToneFilter.h>
 #include <Rotation.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace dsp_engines;
 
@@ -37,6 +40,70 @@ TEST (HallDelayLine, CapacityIsExactAndReadsBehaveAsTheSharedLine)
     EXPECT_FLOAT_EQ (line.read (2.5f), 1.5f);
     EXPECT_FLOAT_EQ (line.read (-3.0f), 4.0f);
     EXPECT_FLOAT_EQ (line.read (1.0e9f), line.read (16.0f));
+}
+
+// A block of writes and reads at a fixed tap is exactly that many write-then-read
+// steps, for short and long delays, tiny and large rings, across the wrap.
+TEST (HallDelayLine, BlocksMatchSampleBySampleSteps)
+{
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (double capacity : { 0.0, 5.0, 13.0, 40.0, 300.0 })
+        for (float delay : { 0.0f, 0.25f, 1.5f, 7.0f, 31.5f, 32.0f, 33.75f, 290.2f, 1.0e6f })
+        {
+            HallDelayLine blocks, steps;
+            blocks.allocate (capacity);
+            steps.allocate (capacity);
+            const auto tap = blocks.tapFor (delay);
+
+            for (int round = 0; round < 40; ++round)
+            {
+                const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+                std::vector<float> in ((size_t) n), out ((size_t) n);
+                for (auto& x : in)
+                    x = signal (random);
+
+                blocks.processBlock (in.data(), out.data(), n, tap, -1.0f);
+                for (int j = 0; j < n; ++j)
+                {
+                    steps.write (in[(size_t) j]);
+                    ASSERT_EQ (out[(size_t) j], -steps.read (delay)) << capacity << " " << delay << " " << round << " " << j;
+                }
+
+                // reads of a block written later agree too, and the per-sample
+                // read keeps working on a line fed by blocks
+                ASSERT_EQ (blocks.read (delay), steps.read (delay));
+                ASSERT_EQ (blocks.readAhead (0, delay), steps.read (delay));
+            }
+        }
+}
+
+TEST (HallLfoBank, SineMatchesTheLibraryOnceRoundedToFloat)
+{
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> phase (0.0, HallLfoBank::twoPi);
+    int differ = 0;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const auto x = phase (random);
+        differ += (float) HallLfoBank::sine (x) != (float) std::sin (x) ? 1 : 0;
+    }
+    EXPECT_EQ (differ, 0);
+
+    for (double x : { 0.0, 0.7853981633974483, 1.5707963267948966, 3.141592653589793, 4.71238898038469, HallLfoBank::twoPi })
+        EXPECT_NEAR (HallLfoBank::sine (x), std::sin (x), 1e-15) << x;
+
+    // the phases wrap once past 2π and advance by their own increments
+    HallLfoBank lfo;
+    lfo.phases[0] = HallLfoBank::twoPi - 0.001;
+    lfo.increments[0] = 0.002;
+    lfo.increments[1] = 0.5;
+    float sines[16];
+    lfo.advance (sines);
+    EXPECT_NEAR (lfo.phases[0], 0.001, 1e-12);
+    EXPECT_EQ (lfo.phases[1], 0.5);
+    EXPECT_EQ (sines[1], (float) std::sin (0.5));
 }
 
 TEST (Xorshift32, FollowsTheShiftSequence)

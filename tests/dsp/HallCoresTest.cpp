@@ -320,3 +320,42 @@ TEST (HallCores, LinesHoldTheirLongestReadAtEveryRate)
         check (cathedral, rate);
     }
 }
+
+// A coefficient period rendered as one block is the same as sample by sample.
+TEST (HallCores, BlocksMatchSampleBySample)
+{
+    const auto input = noise (3200);
+    const auto check = [&] (auto& perSample, auto& perBlock)
+    {
+        perSample.prepare (44100.0);
+        perBlock.prepare (44100.0);
+        auto s = settings (30.0f, 60.0f);
+        s.mod_depth = 80.0f;
+        s.early_diff = 40.0f;
+        s.late_diff = 70.0f;
+
+        Stereo a (input.size()), b (input.size());
+        for (size_t start = 0; start < input.size(); start += 32)
+        {
+            s.size = (float) (start % 100); // settings move every period
+            perSample.updateCoefficients (s);
+            perBlock.updateCoefficients (s);
+            for (size_t j = start; j < start + 32; ++j)
+            {
+                const auto out = perSample.processSample (input.left[j], input.right[j]);
+                a.left[j] = out.left;
+                a.right[j] = out.right;
+            }
+            perBlock.processBlock (input.left.data() + start, input.right.data() + start,
+                                   b.left.data() + start, b.right.data() + start, 32);
+        }
+        EXPECT_EQ (a.left, b.left);
+        EXPECT_EQ (a.right, b.right);
+        EXPECT_GT (energy (a.left), 0.0);
+    };
+
+    ConcertHallCore concertA, concertB;
+    check (concertA, concertB);
+    CathedralCore cathedralA, cathedralB;
+    check (cathedralA, cathedralB);
+}

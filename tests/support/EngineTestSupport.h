@@ -123,9 +123,10 @@ inline Stereo render (ReverbEngine& engine, const Stereo& input, const EnginePar
 
 inline double energy (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
+    const auto end = x.begin() + (long) std::min (to, x.size());
     double e = 0.0;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        e += (double) x[i] * x[i];
+    for (auto it = x.begin() + (long) std::min (from, x.size()); it < end; ++it)
+        e += (double) *it * *it;
     return e;
 }
 
