@@ -62,7 +62,7 @@ TEST (HostedAudio, FamilyAndModeChangesCrossfadeWithoutAClick)
     // A quiet steady sine through the reverb: a hard switch of engines would show
     // as a step far larger than the signal's own steps.
     const auto input = hosted::sine ((size_t) rate * 3, 220.0, 0.25f);
-    const size_t changeAt = (size_t) rate * 2;
+    const size_t changeAt = 188 * 512; // about 2 s, on a block boundary
 
     const std::vector<std::pair<Family, Family>> switches {
         { soundingFamilies()[0], soundingFamilies()[1] },
