@@ -1,8 +1,179 @@
+// Start-up of the page, in order: tables, bridge, state, markup, controls,
+// settings, then (inside the plug-in) the conversation with the editor.
 import '../styles/studio.css';
+import { knobDefinitions } from './parameters.js';
+import { builtInPresets, isValidPreset } from './presets.js';
 import { createNativeBridge, markNativeRoot } from './bridge.js';
+import { CommandQueue } from './queue.js';
+import { StudioState } from './state.js';
+import { createStorage } from './storage.js';
+import { createSettings, readStoredSettings } from './settings.js';
+import { mountInterface } from './template.js';
+import { installIcons } from './icons.js';
+import { Knob } from './knob.js';
+import { createControls, wireDialogs } from './controls.js';
+import { createNotifier } from './notification.js';
+import { localizePresetName, translate } from './texts.js';
+import { parameterTipsChinese } from './dictionaries.js';
+import { createAudioState, frameAudioLabel } from './audio-state.js';
+import { createFrameListener } from './frames.js';
+import { initializeNative } from './startup.js';
 
-const bridge = createNativeBridge(window);
-if (bridge.isNativeHost) {
-    markNativeRoot(document);
-    bridge.invokeNative('initialize', {}).finally(() => document.documentElement.classList.remove('native-loading'));
+const win = window;
+const doc = document;
+const root = doc.documentElement;
+const clock = () => win.performance.now();
+
+// Bridge and queue.
+const bridge = createNativeBridge(win);
+const native = bridge.isNativeHost;
+if (native) markNativeRoot(doc);
+let nativeReady = false;
+const isReady = () => nativeReady;
+
+// State and stored settings.
+const state = new StudioState(builtInPresets);
+const storage = createStorage(win);
+const settings = readStoredSettings(storage);
+const language = () => settings.language;
+
+let notifier = null;
+const notify = (text) => notifier && notifier.showNotification(text);
+const queue = new CommandQueue({
+    send: bridge.invokeNative,
+    onState: (reply) => state.adoptReply(reply),
+    onError: (error) => notify(error.message),
+});
+
+function uiState() {
+    return {
+        snapshot: state.snapshot(),
+        slots: { A: state.slots.A, B: state.slots.B },
+        slot: state.slot,
+        history: state.history,
+        future: state.future,
+        theme: settings.theme,
+        language: settings.language,
+        tooltipLanguage: settings.tooltipLanguage,
+        uiScale: settings.uiScale,
+        visualsEnabled: settings.visualsEnabled,
+        view: settings.view,
+    };
+}
+
+function saveUiState() {
+    if (!nativeReady) return;
+    bridge.invokeNative('ui', uiState()).catch((error) => notify(error.message));
+}
+
+// Markup.
+const app = doc.getElementById('app');
+mountInterface(doc, app);
+installIcons(doc);
+notifier = createNotifier(doc.getElementById('notification'), { translate, language, win });
+
+// Dials, in document order.
+const knobs = new Map();
+const knobRows = new Map(knobDefinitions.map((definition) => [definition.key, definition]));
+let settingsApi = null;
+const knobPage = {
+    getValue: (key) => state.values[key],
+    setParameter: (key, value) => state.setParameter(key, value),
+    beginEdit: () => state.beginEdit(),
+    endEdit: () => state.endEdit(),
+    translate,
+    describe: (label) => parameterTipsChinese[label] || '',
+    getZoom: () => (settingsApi ? settingsApi.currentZoom() : 1),
+    language: settings.language,
+};
+doc.querySelectorAll('.knob[data-knob]').forEach((element) => {
+    const key = element.dataset.knob;
+    knobs.set(key, new Knob(element, knobRows.get(key), knobPage));
+});
+doc.addEventListener('invalid-value', (event) => notify(event.detail));
+
+function displayName() {
+    const entry = state.findPreset(state.presetId);
+    return entry ? localizePresetName(entry, settings.language) : translate(state.presetName, settings.language);
+}
+
+const controls = createControls(doc, { state, knobs, translate, language, displayName });
+state.connect({ isReady, queue, refreshControls: controls.refresh, refreshValue: controls.refreshValue, saveUiState });
+
+settingsApi = createSettings(settings, {
+    doc, win, storage, native, isReady, knobs, controls, saveUiState,
+    invokeNative: bridge.invokeNative,
+});
+settingsApi.setTheme(settings.theme);
+
+// Audio state.
+const audio = createAudioState(clock);
+
+// Handlers.
+wireDialogs(doc);
+doc.getElementById('visual-toggle').addEventListener('click', () => settingsApi.setVisualsEnabled(!settings.visualsEnabled));
+settingsApi.setVisualsEnabled(settings.visualsEnabled, false);
+win.addEventListener('resize', () => settingsApi.setUiScale(settings.uiScale, false));
+settingsApi.setUiScale(settings.uiScale, false);
+settingsApi.setLanguage(settings.language);
+controls.refresh();
+
+const studio = {
+    audio,
+    scene: null,
+    parameters: state.values,
+    snapshot: () => state.snapshot(),
+    loadPreset: (entry) => { if (isValidPreset(entry)) state.loadPreset(entry); },
+    presets: state.factoryPresets,
+    setTheme: settingsApi.setTheme,
+    setUiScale: settingsApi.setUiScale,
+    setLanguage: settingsApi.setLanguage,
+};
+win.__varnelStudio = studio;
+
+// Inside the plug-in: the conversation with the editor.
+if (native) {
+    const transport = doc.getElementById('transport');
+    const audioLabel = doc.getElementById('audio-state');
+    [...transport.childNodes].forEach((node) => { if (node !== audioLabel) node.remove(); });
+    bridge.onNativeFrame(createFrameListener({
+        isReady,
+        queue,
+        state,
+        audioState: (sampleRate, channels) => {
+            if (!Number.isFinite(sampleRate) || sampleRate <= 0) return;
+            audio.context.sampleRate = sampleRate;
+            audioLabel.textContent = frameAudioLabel(sampleRate, channels);
+        },
+    }));
+    // Every click or change is worth keeping with the project, once its own
+    // handlers have run.
+    let saveScheduled = false;
+    const scheduleSave = () => {
+        if (saveScheduled) return;
+        saveScheduled = true;
+        win.setTimeout(() => {
+            saveScheduled = false;
+            saveUiState();
+        }, 0);
+    };
+    doc.addEventListener('click', scheduleSave);
+    doc.addEventListener('change', scheduleSave);
+
+    initializeNative({
+        invokeNative: bridge.invokeNative,
+        state,
+        doc,
+        onReady() {
+            nativeReady = true;
+            root.classList.remove('native-loading');
+            controls.refresh();
+            saveUiState();
+            studio.nativeReady = true;
+        },
+        onFailure(error) {
+            root.classList.remove('native-loading');
+            notify(error.message);
+        },
+    });
 }

@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { builtInPresets } from '../../src/presets.js';
 
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const distDir = resolve(process.env.VARNEL_PAGE_DIST || join(webRoot, 'dist'));
@@ -39,21 +40,29 @@ export async function startServer() {
 }
 
 export async function launchBrowser() {
-    const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+    const args = (process.env.VARNEL_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean);
     if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
     return chromium.launch({ executablePath: process.env.VARNEL_CHROMIUM || '/usr/bin/chromium', headless: true, args });
 }
 
+// The editor's preset list: the same 28 factory presets in its own order (plate,
+// room, hall, chamber) with its own ids.
+export function nativePresetList() {
+    const editorOrder = [...builtInPresets.slice(10, 22), ...builtInPresets.slice(0, 10), ...builtInPresets.slice(22)];
+    return editorOrder.map((entry, index) => ({ id: `native-factory-${index}`, name: entry.name, mode: entry.mode, values: entry.values, user: false }));
+}
+
 // Opens the page. `backend` configures the scripted editor (see fake-juce.js);
 // null opens it as a plain browser would, without window.__JUCE__.
-export async function openPage(browser, url, { backend = {}, viewport = { width: 1100, height: 700 }, beforeLoad = null } = {}) {
-    const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+export async function openPage(browser, url, { backend = {}, viewport = { width: 1100, height: 700 }, beforeLoad = null, reducedMotion = 'no-preference' } = {}) {
+    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, reducedMotion });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     if (beforeLoad) await page.addInitScript(beforeLoad);
     if (backend) {
-        await page.addInitScript({ content: `window.__fakeJuceConfig = ${JSON.stringify(backend)};\n${await fakeBackendSource}` });
+        const config = { presets: nativePresetList(), ...backend };
+        await page.addInitScript({ content: `window.__fakeJuceConfig = ${JSON.stringify(config)};\n${await fakeBackendSource}` });
     }
     await page.goto(url);
     return { page, context, errors };
@@ -75,4 +84,27 @@ export async function artifactPath(...parts) {
     const file = join(artifactDir, ...parts);
     await mkdir(dirname(file), { recursive: true });
     return file;
+}
+
+// Lets the queued replies (one timer turn each) and the page's redraws happen.
+export async function settle(page, turns = 4) {
+    await page.evaluate((count) => new Promise((resolve) => {
+        let left = count;
+        const next = () => (left-- > 0 ? setTimeout(next, 5) : requestAnimationFrame(() => resolve()));
+        next();
+    }), turns);
+}
+
+export async function dialCentre(page, key) {
+    const box = await page.locator(`#knob-${key}`).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// The requests that change the sound, without the interface state ("ui").
+export async function soundRequests(page) {
+    return (await requests(page)).filter((entry) => entry.name !== 'ui');
+}
+
+export async function dialValue(page, key) {
+    return Number(await page.locator(`#knob-${key}`).getAttribute('aria-valuenow'));
 }

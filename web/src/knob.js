@@ -1,0 +1,350 @@
+// One rotary control: a label, a dial drawn on a canvas, and a read-out field that
+// takes typed values with units. It reads its value through `getValue` and changes
+// it only through the page's gestures, so every drag, wheel step, key or typed
+// value reaches the editor as one "begin" … "end".
+import {
+    clampToRange, formatValue, parseEntry, positionToValue, roundToStep, valueToPosition,
+} from './parameters.js';
+
+const dragPixels = 240;
+const fineDragPixels = 1200;
+const wheelStep = 0.01;
+const fineWheelStep = 0.002;
+// Room around the dial for the scale ticks, which reach past the dial's own box.
+const bleed = 8;
+
+const scaleStart = 0.75 * Math.PI;
+const scaleSpan = 1.5 * Math.PI;
+
+function element(doc, name, className, attributes = {}) {
+    const node = doc.createElement(name);
+    if (className) node.className = className;
+    for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+    return node;
+}
+
+export class Knob {
+    constructor(container, definition, page) {
+        this.container = container;
+        this.definition = definition;
+        this.page = page; // { getValue, setParameter, beginEdit, endEdit, translate, describe, getZoom, language }
+        this.language = page.language || 'en';
+        this.drag = null;
+        this.editing = false;
+        this.focusValue = null;
+        this.selectOnMouseUp = false;
+        this.canvasSide = 0;
+
+        const doc = container.ownerDocument;
+        const { key, min, max, label } = definition;
+        this.label = element(doc, 'label', 'knob-label', { for: `edit-${key}` });
+        this.label.textContent = label;
+        this.dial = element(doc, 'div', 'dial', {
+            role: 'slider', id: `knob-${key}`, tabindex: '0', 'aria-label': label,
+            'aria-valuemin': String(min), 'aria-valuemax': String(max),
+        });
+        this.canvas = element(doc, 'canvas', 'dial-canvas', { 'aria-hidden': 'true' });
+        this.dial.append(this.canvas);
+        const readout = element(doc, 'div', 'knob-readout');
+        this.field = element(doc, 'input', 'knob-field', {
+            type: 'text', id: `edit-${key}`, inputmode: 'decimal', spellcheck: 'false', autocomplete: 'off',
+            'aria-label': `${label}数值`,
+        });
+        this.unit = element(doc, 'span', 'knob-unit');
+        readout.append(this.field, this.unit);
+        container.append(this.label, this.dial, readout);
+        this.bindInput();
+
+        const view = doc.defaultView;
+        if (view && view.ResizeObserver) {
+            this.resizeObserver = new view.ResizeObserver(() => this.draw());
+            this.resizeObserver.observe(this.dial);
+        }
+        this.setLanguage(this.language);
+    }
+
+    get value() {
+        return this.page.getValue(this.definition.key);
+    }
+
+    set(value) {
+        this.page.setParameter(this.definition.key, clampToRange(this.definition, value));
+    }
+
+    // One whole gesture around a single change.
+    setAsGesture(value) {
+        this.page.beginEdit();
+        this.set(value);
+        this.page.endEdit();
+    }
+
+    reset() {
+        this.setAsGesture(this.definition.default);
+    }
+
+    bindInput() {
+        const { dial, field } = this;
+        dial.addEventListener('dblclick', (event) => {
+            event.preventDefault();
+            this.reset();
+        });
+        dial.addEventListener('pointerdown', (event) => this.pointerDown(event));
+        dial.addEventListener('pointermove', (event) => this.pointerMove(event));
+        for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+            dial.addEventListener(type, (event) => this.pointerEnd(event));
+        }
+        dial.addEventListener('wheel', (event) => this.wheel(event), { passive: false });
+        dial.addEventListener('keydown', (event) => this.key(event));
+
+        field.addEventListener('focus', () => {
+            this.editing = true;
+            this.focusValue = this.value;
+            this.selectOnMouseUp = true;
+            field.select();
+        });
+        // A click into the field would otherwise drop the selection focusing made.
+        field.addEventListener('mouseup', (event) => {
+            if (!this.selectOnMouseUp) return;
+            this.selectOnMouseUp = false;
+            event.preventDefault();
+        });
+        field.addEventListener('change', () => this.commit());
+        field.addEventListener('keydown', (event) => {
+            this.selectOnMouseUp = false;
+            if (event.key === 'Enter') {
+                event.preventDefault();
+                this.commit();
+            } else if (event.key === 'Escape') {
+                event.preventDefault();
+                this.cancel();
+            }
+        });
+        field.addEventListener('blur', () => {
+            this.editing = false;
+            this.update();
+        });
+    }
+
+    pointerDown(event) {
+        if (event.button !== 0) return;
+        if (event.altKey || event.metaKey || event.ctrlKey) {
+            event.preventDefault();
+            this.reset();
+            return;
+        }
+        event.preventDefault();
+        this.dial.focus();
+        this.page.beginEdit();
+        try {
+            this.dial.setPointerCapture(event.pointerId);
+        } catch {
+            // a pointer that is already gone: the drag still ends with its release
+        }
+        this.drag = { pointerId: event.pointerId, y: event.clientY, position: valueToPosition(this.definition, this.value) };
+        this.container.classList.add('dragging');
+    }
+
+    pointerMove(event) {
+        const { drag } = this;
+        if (!drag || event.pointerId !== drag.pointerId) return;
+        const pixels = event.shiftKey ? fineDragPixels : dragPixels;
+        drag.position = Math.min(1, Math.max(0, drag.position + (drag.y - event.clientY) / pixels));
+        drag.y = event.clientY;
+        this.set(positionToValue(this.definition, drag.position));
+    }
+
+    pointerEnd(event) {
+        if (!this.drag || event.pointerId !== this.drag.pointerId) return;
+        this.drag = null;
+        this.container.classList.remove('dragging');
+        this.page.endEdit();
+    }
+
+    wheel(event) {
+        event.preventDefault();
+        const delta = event.deltaY !== 0 ? event.deltaY : event.deltaX;
+        const step = event.shiftKey ? fineWheelStep : wheelStep;
+        const position = Math.min(1, Math.max(0, valueToPosition(this.definition, this.value) - Math.sign(delta) * step));
+        this.setAsGesture(positionToValue(this.definition, position));
+    }
+
+    key(event) {
+        const { min, max, step } = this.definition;
+        const steps = event.shiftKey ? 1 : 10;
+        let target = null;
+        switch (event.key) {
+        case 'Enter':
+            event.preventDefault();
+            this.field.focus();
+            this.field.select();
+            return;
+        case 'Home': target = min; break;
+        case 'End': target = max; break;
+        case 'ArrowUp':
+        case 'ArrowRight': target = roundToStep(this.value + steps * step, step); break;
+        case 'ArrowDown':
+        case 'ArrowLeft': target = roundToStep(this.value - steps * step, step); break;
+        default: return;
+        }
+        event.preventDefault();
+        this.setAsGesture(target);
+    }
+
+    commit() {
+        if (!this.editing) return;
+        this.editing = false;
+        const { definition } = this;
+        const parsed = parseEntry(definition, this.field.value);
+        if (parsed === null) {
+            this.container.dispatchEvent(new CustomEvent('invalid-value', {
+                bubbles: true,
+                detail: `${definition.label}需要有效数值`,
+            }));
+        } else {
+            this.setAsGesture(clampToRange(definition, roundToStep(clampToRange(definition, parsed), definition.step)));
+        }
+        this.field.blur();
+        this.update();
+    }
+
+    cancel() {
+        this.editing = false;
+        if (this.focusValue !== null) this.field.value = formatValue(this.definition, this.focusValue);
+        this.field.blur();
+        this.update();
+    }
+
+    setLanguage(language) {
+        this.language = language;
+        const { translate, describe } = this.page;
+        const { label, unit } = this.definition;
+        this.label.textContent = translate(label, language);
+        this.unit.textContent = translate(unit, language);
+        this.dial.setAttribute('aria-label', translate(label, language));
+        this.field.setAttribute('aria-label', translate(`${label}数值`, language));
+        const description = describe ? describe(label) : '';
+        this.dial.dataset.tip = description ? `${label}：${description}` : label;
+        this.update();
+    }
+
+    update() {
+        const { definition, field, dial } = this;
+        const value = this.value;
+        const text = formatValue(definition, value);
+        if (field.ownerDocument.activeElement !== field) field.value = text;
+        dial.setAttribute('aria-valuenow', String(value));
+        dial.setAttribute('aria-valuetext', `${text} ${this.page.translate(definition.unit, this.language)}`);
+        this.draw();
+    }
+
+    colours() {
+        const style = this.container.ownerDocument.defaultView.getComputedStyle(this.container);
+        const read = (name, fallback) => style.getPropertyValue(name).trim() || (fallback ? style.getPropertyValue(fallback).trim() : '');
+        return {
+            track: read('--knob-track', '--track'),
+            accent: read('--knob-accent', '--accent'),
+            tick: read('--knob-tick', '--tick'),
+            pointer: read('--knob-pointer', '--pointer'),
+            shadow: read('--knob-shadow'),
+            top: read('--knob-top'),
+            bottom: read('--knob-bottom'),
+            edge: read('--knob-edge'),
+            shine: read('--knob-shine'),
+        };
+    }
+
+    draw() {
+        const { dial, canvas } = this;
+        const w = dial.clientWidth;
+        if (!w) return;
+        const context = canvas.getContext('2d');
+        if (!context) return;
+        const view = dial.ownerDocument.defaultView;
+        const zoom = this.page.getZoom ? this.page.getZoom() : 1;
+        const onScreen = dial.getBoundingClientRect().width;
+        const full = w + 2 * bleed;
+        const drawn = Math.max(onScreen * (full / w), full * zoom);
+        const side = Math.max(1, Math.round(drawn * Math.min(2, view.devicePixelRatio || 1)));
+        if (side !== this.canvasSide) {
+            canvas.width = side;
+            canvas.height = side;
+            this.canvasSide = side;
+        }
+        const scale = side / full;
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, side, side);
+        context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
+        drawDial(context, w, valueToPosition(this.definition, this.value), this.colours(), scale);
+    }
+}
+
+// The dial in its own pixel units: w is the dial's width, `scale` the canvas
+// pixels per unit (shadows are not scaled by the canvas transform).
+export function drawDial(context, w, position, colours, scale = 1) {
+    const c = w / 2;
+    const arcRadius = 0.43 * w;
+    const bodyRadius = 0.335 * w;
+    const angle = scaleStart + scaleSpan * position;
+    context.lineCap = 'round';
+
+    context.beginPath();
+    context.arc(c, c, arcRadius, scaleStart, scaleStart + scaleSpan);
+    context.lineWidth = 1.5;
+    context.strokeStyle = colours.track;
+    context.stroke();
+
+    if (angle - scaleStart > 0.001) {
+        context.beginPath();
+        context.arc(c, c, arcRadius, scaleStart, angle);
+        context.lineWidth = 1.6;
+        context.strokeStyle = colours.accent;
+        context.stroke();
+    }
+
+    context.lineWidth = 1;
+    context.strokeStyle = colours.tick;
+    for (let i = 0; i <= 8; i += 1) {
+        const tickAngle = scaleStart + (scaleSpan * i) / 8;
+        const outer = arcRadius + (i % 4 === 0 ? 7 : 5.5);
+        const inner = arcRadius + 4;
+        const cos = Math.cos(tickAngle);
+        const sin = Math.sin(tickAngle);
+        context.beginPath();
+        context.moveTo(c + cos * inner, c + sin * inner);
+        context.lineTo(c + cos * outer, c + sin * outer);
+        context.stroke();
+    }
+
+    context.save();
+    context.shadowColor = colours.shadow || 'transparent';
+    context.shadowBlur = 5 * scale;
+    context.shadowOffsetX = 0;
+    context.shadowOffsetY = 2 * scale;
+    const gradient = context.createLinearGradient(0, c - bodyRadius, w, c + bodyRadius);
+    gradient.addColorStop(0, colours.top || 'transparent');
+    gradient.addColorStop(1, colours.bottom || 'transparent');
+    context.beginPath();
+    context.arc(c, c, bodyRadius, 0, Math.PI * 2);
+    context.fillStyle = gradient;
+    context.fill();
+    context.restore();
+
+    context.beginPath();
+    context.arc(c, c, bodyRadius, 0, Math.PI * 2);
+    context.lineWidth = 0.8;
+    context.strokeStyle = colours.edge;
+    context.stroke();
+
+    context.beginPath();
+    context.arc(c, c, bodyRadius - 2.5, 1.1 * Math.PI, 1.8 * Math.PI);
+    context.lineWidth = 0.7;
+    context.strokeStyle = colours.shine;
+    context.stroke();
+
+    context.beginPath();
+    context.moveTo(c + Math.cos(angle) * bodyRadius * 0.52, c + Math.sin(angle) * bodyRadius * 0.52);
+    context.lineTo(c + Math.cos(angle) * bodyRadius * 0.86, c + Math.sin(angle) * bodyRadius * 0.86);
+    context.lineWidth = w > 90 ? 2.5 : 2;
+    context.strokeStyle = colours.pointer;
+    context.stroke();
+}

@@ -1,0 +1,36 @@
+// The page's display settings in the browser's local storage. Storage that is
+// disabled, full or throws for any other reason leaves the defaults in force.
+export const storageKeys = {
+    presets: 'varnel-studio-presets',
+    theme: 'varnel-studio-theme',
+    visuals: 'varnel-studio-visuals',
+    scale: 'varnel-studio-scale',
+    language: 'varnel-studio-language',
+    tooltipLanguage: 'varnel-studio-tooltip-language',
+    legacyTips: 'varnel-studio-tips',
+};
+
+export function createStorage(win) {
+    let store = null;
+    try {
+        store = win.localStorage;
+    } catch {
+        store = null;
+    }
+    return {
+        read(key) {
+            try {
+                return store ? store.getItem(key) : null;
+            } catch {
+                return null;
+            }
+        },
+        write(key, value) {
+            try {
+                if (store) store.setItem(key, String(value));
+            } catch {
+                // full or disabled: the setting lives until the page closes
+            }
+        },
+    };
+}
