@@ -55,9 +55,17 @@ export class Knob {
         container.append(this.label, this.dial, readout);
         this.bindInput();
 
+        // The dial's width is kept from the resize observer, so drawing during a
+        // drag never forces the page to lay itself out again.
+        this.width = 0;
+        this.layers = null;
+        this.colourCache = null;
         const view = doc.defaultView;
         if (view && view.ResizeObserver) {
-            this.resizeObserver = new view.ResizeObserver(() => this.draw());
+            this.resizeObserver = new view.ResizeObserver(() => {
+                this.width = this.dial.clientWidth;
+                this.draw();
+            });
             this.resizeObserver.observe(this.dial);
         }
         this.setLanguage(this.language);
@@ -237,10 +245,16 @@ export class Knob {
         this.draw();
     }
 
+    // Colours come from the control's custom properties, which change only with
+    // the theme and the family; they are read again whenever either changes.
     colours() {
-        const style = this.container.ownerDocument.defaultView.getComputedStyle(this.container);
+        const doc = this.container.ownerDocument;
+        const instrument = this.container.closest('.instrument');
+        const key = `${doc.documentElement.dataset.theme}|${instrument ? instrument.dataset.family : ''}`;
+        if (this.colourCache && this.colourCache.key === key) return this.colourCache.colours;
+        const style = doc.defaultView.getComputedStyle(this.container);
         const read = (name, fallback) => style.getPropertyValue(name).trim() || (fallback ? style.getPropertyValue(fallback).trim() : '');
-        return {
+        const colours = {
             track: read('--knob-track', '--track'),
             accent: read('--knob-accent', '--accent'),
             tick: read('--knob-tick', '--tick'),
@@ -251,56 +265,96 @@ export class Knob {
             edge: read('--knob-edge'),
             shine: read('--knob-shine'),
         };
+        // Before the style sheet has arrived there is nothing worth keeping.
+        if (colours.accent) this.colourCache = { key, colours };
+        return colours;
     }
 
     draw() {
         const { dial, canvas } = this;
-        const w = dial.clientWidth;
+        if (!this.width) this.width = dial.clientWidth;
+        const w = this.width;
         if (!w) return;
         const context = canvas.getContext('2d');
         if (!context) return;
         const view = dial.ownerDocument.defaultView;
         const zoom = this.page.getZoom ? this.page.getZoom() : 1;
-        const onScreen = dial.getBoundingClientRect().width;
         const full = w + 2 * bleed;
-        const drawn = Math.max(onScreen * (full / w), full * zoom);
-        const side = Math.max(1, Math.round(drawn * Math.min(2, view.devicePixelRatio || 1)));
+        const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
         if (side !== this.canvasSide) {
             canvas.width = side;
             canvas.height = side;
             this.canvasSide = side;
         }
+        const colours = this.colours();
         const scale = side / full;
+        const layers = this.staticLayers(side, w, scale, colours);
+        const position = valueToPosition(this.definition, this.value);
         context.setTransform(1, 0, 0, 1, 0, 0);
         context.clearRect(0, 0, side, side);
+        context.drawImage(layers.under, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
-        drawDial(context, w, valueToPosition(this.definition, this.value), this.colours(), scale);
+        drawValueArc(context, w, position, colours);
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.drawImage(layers.over, 0, 0);
+        context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
+        drawPointer(context, w, position, colours);
+    }
+
+    // The parts that do not move with the value, drawn once per size and colour
+    // set: the track under the value arc, and the ticks and body over it.
+    staticLayers(side, w, scale, colours) {
+        const key = `${side}|${w}|${this.colourCache ? this.colourCache.key : JSON.stringify(colours)}`;
+        if (this.layers && this.layers.key === key) return this.layers;
+        const doc = this.canvas.ownerDocument;
+        const layer = (paint) => {
+            const canvas = doc.createElement('canvas');
+            canvas.width = side;
+            canvas.height = side;
+            const context = canvas.getContext('2d');
+            context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
+            paint(context);
+            return canvas;
+        };
+        this.layers = {
+            key,
+            under: layer((context) => drawTrack(context, w, colours)),
+            over: layer((context) => drawBody(context, w, colours, scale)),
+        };
+        return this.layers;
     }
 }
 
-// The dial in its own pixel units: w is the dial's width, `scale` the canvas
-// pixels per unit (shadows are not scaled by the canvas transform).
-export function drawDial(context, w, position, colours, scale = 1) {
-    const c = w / 2;
-    const arcRadius = 0.43 * w;
-    const bodyRadius = 0.335 * w;
-    const angle = scaleStart + scaleSpan * position;
-    context.lineCap = 'round';
+// The dial, in the dial's own pixel units (w is its width). Painting order:
+// track, value arc, ticks and body, pointer; `scale` is canvas pixels per unit,
+// which shadows need because the canvas transform does not scale them.
+const geometry = (w) => ({ c: w / 2, arcRadius: 0.43 * w, bodyRadius: 0.335 * w });
 
+function drawTrack(context, w, colours) {
+    const { c, arcRadius } = geometry(w);
+    context.lineCap = 'round';
     context.beginPath();
     context.arc(c, c, arcRadius, scaleStart, scaleStart + scaleSpan);
     context.lineWidth = 1.5;
     context.strokeStyle = colours.track;
     context.stroke();
+}
 
-    if (angle - scaleStart > 0.001) {
-        context.beginPath();
-        context.arc(c, c, arcRadius, scaleStart, angle);
-        context.lineWidth = 1.6;
-        context.strokeStyle = colours.accent;
-        context.stroke();
-    }
+function drawValueArc(context, w, position, colours) {
+    const { c, arcRadius } = geometry(w);
+    const angle = scaleStart + scaleSpan * position;
+    if (angle - scaleStart <= 0.001) return;
+    context.lineCap = 'round';
+    context.beginPath();
+    context.arc(c, c, arcRadius, scaleStart, angle);
+    context.lineWidth = 1.6;
+    context.strokeStyle = colours.accent;
+    context.stroke();
+}
 
+function drawBody(context, w, colours, scale) {
+    const { c, arcRadius, bodyRadius } = geometry(w);
+    context.lineCap = 'round';
     context.lineWidth = 1;
     context.strokeStyle = colours.tick;
     for (let i = 0; i <= 8; i += 1) {
@@ -340,7 +394,12 @@ export function drawDial(context, w, position, colours, scale = 1) {
     context.lineWidth = 0.7;
     context.strokeStyle = colours.shine;
     context.stroke();
+}
 
+function drawPointer(context, w, position, colours) {
+    const { c, bodyRadius } = geometry(w);
+    const angle = scaleStart + scaleSpan * position;
+    context.lineCap = 'round';
     context.beginPath();
     context.moveTo(c + Math.cos(angle) * bodyRadius * 0.52, c + Math.sin(angle) * bodyRadius * 0.52);
     context.lineTo(c + Math.cos(angle) * bodyRadius * 0.86, c + Math.sin(angle) * bodyRadius * 0.86);

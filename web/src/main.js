@@ -91,6 +91,8 @@ doc.querySelectorAll('.knob[data-knob]').forEach((element) => {
     knobs.set(key, new Knob(element, knobRows.get(key), knobPage));
 });
 doc.addEventListener('invalid-value', (event) => notify(event.detail));
+// Dials drawn before the style sheet arrived get their colours now.
+win.addEventListener('load', () => { for (const knob of knobs.values()) knob.draw(); });
 
 function displayName() {
     const entry = state.findPreset(state.presetId);
