@@ -1,7 +1,7 @@
 // The controls around the dials: family and character selector, bypass, focus
 // view, mix badge, preset name with its dirty mark, and the undo/redo state.
 // `refresh` brings all of them (and every dial) up to date from the page state.
-import { characterName, familyOfMode, characterOfMode, modeFor, reverbFamilies } from './families.js';
+import { familyOfMode, characterOfMode, modeFor, reverbFamilies } from './families.js';
 import { setFocusIcon } from './icons.js';
 
 export function mixBadgeText(mix) {
@@ -82,7 +82,7 @@ export function createControls(doc, { state, knobs, translate, language, display
     }
     focus.addEventListener('click', () => setFocused(!instrument.classList.contains('focused')));
 
-    return { refresh, refreshValue, setFocused, isFocused: () => instrument.classList.contains('focused'), characterName };
+    return { refresh, refreshValue, setFocused, isFocused: () => instrument.classList.contains('focused') };
 }
 
 // A click on a dialog's backdrop (the dialog element itself, outside its box)

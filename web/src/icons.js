@@ -1,6 +1,6 @@
 // Stroke icons for the buttons, drawn by lucide as inline SVG.
 import {
-    Activity, Check, ChevronDown, ChevronLeft, ChevronRight, Cog, Copy, createElement,
+    Activity, ChevronDown, ChevronLeft, ChevronRight, Cog, Copy, createElement,
     Maximize2, Minimize2, Redo2, Save, Search, Undo2, X,
 } from 'lucide';
 
@@ -36,4 +36,3 @@ export function setFocusIcon(button, focused) {
     button.prepend(icon(focused ? Minimize2 : Maximize2, 16));
 }
 
-export const checkIcon = () => icon(Check, 14);

@@ -105,6 +105,7 @@ state.connect({ isReady, queue, refreshControls: controls.refresh, refreshValue:
 settingsApi = createSettings(settings, {
     doc, win, storage, native, isReady, knobs, controls, saveUiState,
     invokeNative: bridge.invokeNative,
+    hooks: { language: () => notifier.hide() },
 });
 settingsApi.setTheme(settings.theme);
 

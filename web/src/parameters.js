@@ -25,12 +25,6 @@ export const parameterDefinitions = [
     row('movement', 'mix', '混合', 0, 100, 1, 100, '%'),
 ];
 
-export const parameterGroups = [
-    { key: 'space', label: '空间' },
-    { key: 'tone', label: '音色' },
-    { key: 'movement', label: '调制' },
-];
-
 const fineStepKeys = new Set(['predelay']);
 const hertzStepKeys = new Set(['highHz', 'highCut', 'bassHz', 'lowCut']);
 

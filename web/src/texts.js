@@ -3,8 +3,6 @@
 // editor (error texts, preset names) have no entry and so show as they arrive.
 import { presetNamePartsEnglish, tooltipTextEnglish, uiTextEnglish } from './dictionaries.js';
 
-export const languages = ['en', 'zh'];
-
 const valueSuffix = '数值';
 const invalidSuffix = '需要有效数值';
 const scalePattern = /^界面缩放 (\d+)%$/;

@@ -82,6 +82,22 @@ describe.each(scales)('plug-in layout at scale %s', (scale) => {
     });
 });
 
+describe('zoom inside the plug-in', () => {
+    it('follows the editor window, whatever the chosen scale step', async () => {
+        const { page, context } = await pluginPage(1);
+        const zoom = () => page.evaluate(() => Number(document.getElementById('app').style.zoom));
+        await page.setViewportSize({ width: 1265, height: 805 });
+        await page.waitForFunction(() => document.getElementById('app').style.zoom !== '1');
+        expect(await zoom()).toBeCloseTo(1.15, 10);
+        await page.click('#visual-toggle');
+        await page.setViewportSize({ width: 1100, height: 422 });
+        await page.waitForFunction(() => document.getElementById('app').style.zoom === '1');
+        const resizes = await page.evaluate(() => window.__fakeJuce.log.filter((entry) => entry.name === 'resize').map((entry) => entry.payload));
+        expect(resizes).toEqual([{ scale: 1, visualsEnabled: false }]);
+        await context.close();
+    });
+});
+
 describe('browser layout', () => {
     it.each([[1280, 900], [860, 900], [600, 1100]])('holds in a %s × %s window', async (width, height) => {
         const { page, context } = await openPage(browser, server.url, { backend: null, viewport: { width, height }, reducedMotion: 'reduce' });

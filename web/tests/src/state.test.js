@@ -128,6 +128,22 @@ describe('family, character, bypass and presets', () => {
     });
 });
 
+describe('restoring a snapshot', () => {
+    it('sends it whole with "apply", after any patch still waiting, without a gesture', async () => {
+        const { state, sent, settle } = readyState();
+        const saved = state.snapshot();
+        state.setParameter('decay', 8);
+        state.restoreSnapshot(saved);
+        state.setParameter('mix', 10);
+        await settle();
+        expect(sent.map(([name]) => name)).toEqual(['patch', 'apply', 'patch']);
+        expect(sent[1][1]).toEqual(saved);
+        expect(sent[2][1]).toEqual({ values: { mix: 10 } });
+        expect(state.gesture).toBeNull();
+        expect(state.values.decay).toBe(3.99);
+    });
+});
+
 describe('adopting the editor\'s state', () => {
     const reported = (changes = {}, extra = {}) => ({ values: { ...hallDefaults, ...changes }, mode: 0, bypass: false, ...extra });
 
