@@ -1,7 +1,7 @@
 // Start-up of the page, in order: tables, bridge, state, markup, controls,
 // settings, then (inside the plug-in) the conversation with the editor.
 import '../styles/studio.css';
-import { knobDefinitions } from './parameters.js';
+import { knobDefinitionByKey } from './parameters.js';
 import { builtInPresets, isValidPreset } from './presets.js';
 import { createNativeBridge, markNativeRoot } from './bridge.js';
 import { CommandQueue } from './queue.js';
@@ -74,7 +74,6 @@ notifier = createNotifier(doc.getElementById('notification'), { translate, langu
 
 // Dials, in document order.
 const knobs = new Map();
-const knobRows = new Map(knobDefinitions.map((definition) => [definition.key, definition]));
 let settingsApi = null;
 const knobPage = {
     getValue: (key) => state.values[key],
@@ -88,7 +87,7 @@ const knobPage = {
 };
 doc.querySelectorAll('.knob[data-knob]').forEach((element) => {
     const key = element.dataset.knob;
-    knobs.set(key, new Knob(element, knobRows.get(key), knobPage));
+    knobs.set(key, new Knob(element, knobDefinitionByKey[key], knobPage));
 });
 doc.addEventListener('invalid-value', (event) => notify(event.detail));
 // Dials drawn before the style sheet arrived get their colours now.
@@ -139,6 +138,8 @@ if (native) {
     const transport = doc.getElementById('transport');
     const audioLabel = doc.getElementById('audio-state');
     [...transport.childNodes].forEach((node) => { if (node !== audioLabel) node.remove(); });
+    // A frame's meter data goes to `onFrames`, the meters' and the particle
+    // field's way in; its state and audio set-up are handled here.
     bridge.onNativeFrame(createFrameListener({
         isReady,
         queue,
