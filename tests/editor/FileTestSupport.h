@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <sys/fsuid.h>
@@ -17,10 +18,16 @@ namespace editor_test
     {
     public:
         TempFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("varnel-editor-test", {}, false))
         {
-            folder.createDirectory();
+            // mkdtemp makes the name and the folder in one step, so test processes
+            // running side by side never share a folder.
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("varnel-editor-test-XXXXXX").getFullPathName().toStdString();
+            if (mkdtemp (pattern.data()) != nullptr)
+            {
+                folder = juce::File (pattern);
+                ::chmod (pattern.c_str(), 0755); // as an ordinary folder, for the tests that drop root's rights
+            }
         }
 
         ~TempFolder()

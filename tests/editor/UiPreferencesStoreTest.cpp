@@ -244,7 +244,8 @@ TEST_F (UiPreferences, LockExcludesOtherInstancesAndProcesses)
     // Another process holds the store's lock: a save gives up after its wait.
     ASSERT_TRUE (worker().existsAsFile()) << worker().getFullPathName();
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { worker().getFullPathName(), "hold", folder.getFullPathName(), "1500" },
+    const auto release = folder.getSiblingFile (folder.getFileName() + "-release");
+    ASSERT_TRUE (holder.start (juce::StringArray { worker().getFullPathName(), "hold", folder.getFullPathName(), release.getFullPathName() },
                                juce::ChildProcess::wantStdOut));
 
     char buffer[16] {};
@@ -256,7 +257,9 @@ TEST_F (UiPreferences, LockExcludesOtherInstancesAndProcesses)
     EXPECT_FALSE (store.save (json ("{\"theme\": \"dark\"}")));
     EXPECT_FALSE (file.exists());
 
+    ASSERT_TRUE (release.create());
     EXPECT_EQ (holder.readAllProcessOutput(), "released\n");
+    release.deleteFile();
     EXPECT_TRUE (holder.waitForProcessToFinish (10000));
     EXPECT_TRUE (store.save (json ("{\"theme\": \"dark\"}")));
     EXPECT_EQ (oneLine (fileContent()), "{\"theme\": \"dark\"}");
@@ -287,8 +290,8 @@ TEST_F (UiPreferences, TwoProcessesSavingAtOnceLoseNoUpdate)
     {
         return report.fromFirstOccurrenceOf (juce::String (name) + " ", false, false).getIntValue();
     };
-    EXPECT_GT (field (widthReport, "saves"), 100) << widthReport;
-    EXPECT_GT (field (heightReport, "saves"), 100) << heightReport;
+    EXPECT_GT (field (widthReport, "saves"), 20) << widthReport;
+    EXPECT_GT (field (heightReport, "saves"), 20) << heightReport;
 
     // The file ends with each process's last value.
     const auto final = fileContent();

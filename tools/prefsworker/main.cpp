@@ -1,8 +1,9 @@
 // Drives one UiPreferencesStore from its own process, so the tests can show that
 // the store's lock holds between processes and that concurrent saves lose nothing.
 //
-//   varnel_preferences_worker hold <folder> <milliseconds>
-//       takes the store's lock, prints "held", keeps it, releases it, prints "released"
+//   varnel_preferences_worker hold <folder> <release file>
+//       takes the store's lock, prints "held", keeps it until the release file exists
+//       (at most 30 s), releases it, prints "released"
 //   varnel_preferences_worker save <folder> <key> <low> <high> <seconds>
 //       saves key = low, low + 1, … (wrapping at high) for the given time; after every
 //       save checks that the file is a whole JSON object still holding this process's
@@ -17,7 +18,7 @@ namespace
 {
     const juce::String storeName { "Varnel Reverb" };
 
-    int hold (const juce::File& folder, int milliseconds)
+    int hold (const juce::File& folder, const juce::File& releaseFile)
     {
         folder.createDirectory();
         PreferenceFileLock lock (folder.getChildFile ("VarnelUiPreferences-" + storeName));
@@ -28,7 +29,9 @@ namespace
         }
 
         std::cout << "held" << std::endl;
-        juce::Thread::sleep (milliseconds);
+        for (int waited = 0; ! releaseFile.exists() && waited < 30000; waited += 5)
+            juce::Thread::sleep (5);
+
         lock.exit();
         std::cout << "released" << std::endl;
         return 0;
@@ -83,11 +86,11 @@ int main (int argc, char** argv)
     const juce::StringArray args (argv + 1, argc - 1);
 
     if (args.size() == 3 && args[0] == "hold")
-        return hold (juce::File (args[1]), args[2].getIntValue());
+        return hold (juce::File (args[1]), juce::File (args[2]));
 
     if (args.size() == 6 && args[0] == "save")
         return saveInLoop (juce::File (args[1]), args[2], args[3].getIntValue(), args[4].getIntValue(), args[5].getDoubleValue());
 
-    std::cerr << "usage: varnel_preferences_worker hold <folder> <ms> | save <folder> <key> <low> <high> <seconds>" << std::endl;
+    std::cerr << "usage: varnel_preferences_worker hold <folder> <release file> | save <folder> <key> <low> <high> <seconds>" << std::endl;
     return 64;
 }
