@@ -4,7 +4,7 @@
 #include "Parameters.h"
 #include "PluginState.h"
 
-#include "PluginEditorFactory.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 
@@ -140,7 +140,7 @@ juce::AudioProcessorParameter* VarnelReverbAudioProcessor::getBypassParameter() 
 
 juce::AudioProcessorEditor* VarnelReverbAudioProcessor::createEditor()
 {
-    return createVarnelEditor (*this);
+    return new VarnelReverbAudioProcessorEditor (*this);
 }
 
 bool VarnelReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

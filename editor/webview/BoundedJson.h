@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace webview
+{
+    /** How much a message from the page may hold before it is refused unread. */
+    struct JsonLimits
+    {
+        std::size_t maxBytes = 8u << 20;
+        int maxDepth = 64;
+    };
+
+    /** Strict JSON reader for text that arrives from the page.
+
+        Unlike a lenient reader it refuses anything that is not exactly one JSON value
+        (trailing text, leading zeros, bare control characters, invalid UTF-8), it bounds
+        the size and the nesting so that hostile input cannot exhaust the stack, and it
+        keeps the kinds of numbers apart: an integer literal becomes an int, or a 64-bit
+        int when it does not fit, or a double when it does not fit either; a literal with
+        a fraction or an exponent is always a double. Objects keep their property order
+        (the first occurrence of a repeated key keeps its place, the last value wins);
+        a property with an empty name cannot be held by a var and is skipped. */
+    std::optional<juce::var> parseJson (std::string_view text, const JsonLimits& limits = {});
+
+    /** The one-line JSON form sent to the page: at most 15 decimal places, as the page's
+        own parser expects. */
+    juce::String toJsonLine (const juce::var& value);
+}
