@@ -1,0 +1,90 @@
+// The editor benchmark: how long the page takes from createEditor to its first call of
+// the native function, and how much memory an open editor adds (the host's own growth
+// plus the helper and its web processes, as proportional set sizes). Prints figures;
+// it checks nothing.
+
+#include "EditorHost.h"
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace editorhost
+{
+    namespace
+    {
+        double median (std::vector<double> values)
+        {
+            std::sort (values.begin(), values.end());
+            return values.empty() ? 0.0 : values[values.size() / 2];
+        }
+    }
+
+    int benchmarkScenario (Context& context)
+    {
+        constexpr int rounds = 7;
+        HostedPlugin plugin (context.bundle);
+        if (! plugin.isLoaded() || context.probes == nullptr)
+        {
+            std::cerr << "benchmark: the bundle and the probe are needed" << std::endl;
+            return 1;
+        }
+
+        const auto self = (int) ::getpid();
+        std::vector<double> firstCallMs, addedMb;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            const auto hostBefore = proportionalSetSizeKb (self);
+
+            plugin.openEditor();
+            const auto requestedAt = plugin.editorRequestedAtMs;
+            auto probe = context.probes->accept (20.0);
+            if (probe == nullptr)
+                return 1;
+
+            double firstCallAt = 0.0;
+            waitUntil ([&]
+            {
+                for (const auto& message : probe->pageMessages())
+                    if (message.text.contains ("__juce__invoke"))
+                    {
+                        firstCallAt = message.arrivedMs;
+                        return true;
+                    }
+                return false;
+            }, 20.0);
+
+            // Let the page settle before its memory is counted.
+            std::this_thread::sleep_for (std::chrono::milliseconds (2000));
+            long helperKb = proportionalSetSizeKb (probe->getHelperPid());
+            const auto webProcesses = descendantsOf (probe->getHelperPid());
+            for (auto pid : webProcesses)
+                helperKb += proportionalSetSizeKb (pid);
+            const auto hostAfter = proportionalSetSizeKb (self);
+
+            const auto callMs = firstCallAt > 0.0 ? firstCallAt - requestedAt : -1.0;
+            const auto mb = (double) (hostAfter - hostBefore + helperKb) / 1024.0;
+            firstCallMs.push_back (callMs);
+            addedMb.push_back (mb);
+
+            std::cout << "round " << round + 1 << ": first native call after " << juce::String (callMs, 1) << " ms; "
+                      << "memory added " << juce::String (mb, 1) << " MB (host " << juce::String ((hostAfter - hostBefore) / 1024.0, 1)
+                      << " MB, helper and " << webProcesses.size() << " web processes " << juce::String (helperKb / 1024.0, 1) << " MB)"
+                      << std::endl;
+
+            const auto helper = probe->getHelperPid();
+            plugin.closeEditor();
+            waitUntil ([&] { return ! processExists (helper); }, 2.0);
+        }
+
+        std::cout << "createEditor to first native call: first " << juce::String (firstCallMs.front(), 1) << " ms, median "
+                  << juce::String (median (firstCallMs), 1) << " ms, worst "
+                  << juce::String (*std::max_element (firstCallMs.begin(), firstCallMs.end()), 1) << " ms (target < 1500 ms)" << std::endl;
+        std::cout << "memory per open editor: median " << juce::String (median (addedMb), 1) << " MB, worst "
+                  << juce::String (*std::max_element (addedMb.begin(), addedMb.end()), 1) << " MB (target < 300 MB)" << std::endl;
+        return 0;
+    }
+}

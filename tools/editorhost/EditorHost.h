@@ -1,0 +1,170 @@
+#pragma once
+
+// The pieces the editor host's scenarios are written with. A scenario runs on its own
+// thread and reads top to bottom; everything that touches JUCE or the plug-in is
+// handed to the message thread through onMessageThread.
+
+#include <HelperProtocol.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace editorhost
+{
+    using Clock = std::chrono::steady_clock;
+
+    /** Runs a function on the message thread and waits for its result. */
+    template <typename Function>
+    auto onMessageThread (Function&& function) -> decltype (function())
+    {
+        using Result = decltype (function());
+        std::promise<Result> promise;
+        auto future = promise.get_future();
+        juce::MessageManager::callAsync ([&]
+        {
+            if constexpr (std::is_void_v<Result>)
+            {
+                function();
+                promise.set_value();
+            }
+            else
+            {
+                promise.set_value (function());
+            }
+        });
+        return future.get();
+    }
+
+    /** Polls a condition on the calling thread until it holds or the time is up. */
+    bool waitUntil (const std::function<bool()>& condition, double seconds);
+
+    /** Counts checks and prints failures; the totals end the run. */
+    class Checks
+    {
+    public:
+        bool expect (bool condition, const juce::String& what);
+        int failures() const noexcept { return failed; }
+        void printSummary() const;
+
+    private:
+        int passed = 0;
+        int failed = 0;
+    };
+
+    /** One page's probe, running inside its browser helper (see probe/PageProbe.cpp). */
+    class PageProbe
+    {
+    public:
+        struct Message
+        {
+            double arrivedMs; // on the monotonic clock, as getMillisecondCounterHiRes
+            juce::String text;
+        };
+
+        PageProbe (int socketFd, int helperPid);
+        ~PageProbe();
+
+        int getHelperPid() const noexcept { return helperPid; }
+
+        /** Runs the body of an async function in the page; its result as a var, or an
+            error text. */
+        struct Result
+        {
+            bool ok = false;
+            juce::var value;
+            juce::String error;
+        };
+        Result evaluate (const juce::String& functionBody, double timeoutSeconds = 10.0);
+
+        /** Evaluates until the body gives true (or the time is up). */
+        bool waitForTrue (const juce::String& functionBody, double timeoutSeconds);
+
+        /** The messages the page has posted so far. */
+        std::vector<Message> pageMessages();
+
+    private:
+        void pump (int timeoutMs);
+
+        int fd;
+        int helperPid;
+        uint32_t nextId = 1;
+        webview::protocol::Decoder decoder;
+        std::map<uint32_t, Result> results;
+        std::vector<Message> messages;
+    };
+
+    /** Accepts the probes of the helpers that start while it listens. */
+    class ProbeServer
+    {
+    public:
+        explicit ProbeServer (const juce::File& socketPath);
+        ~ProbeServer();
+
+        std::unique_ptr<PageProbe> accept (double timeoutSeconds);
+        juce::String getPath() const { return path.getFullPathName(); }
+
+    private:
+        juce::File path;
+        int listening = -1;
+    };
+
+    /** A plug-in instance of the bundle under test and its editor window. */
+    class HostedPlugin
+    {
+    public:
+        explicit HostedPlugin (const juce::File& bundle);
+        ~HostedPlugin();
+
+        bool isLoaded() const noexcept { return instance != nullptr; }
+        juce::AudioPluginInstance& getInstance() { return *instance; }
+
+        /** Opens the editor in a window of its own (message thread). */
+        void openEditor();
+        void closeEditor();
+        juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+        /** When the last openEditor asked the plug-in for its editor, on the clock of
+            juce::Time::getMillisecondCounterHiRes. */
+        double editorRequestedAtMs = 0.0;
+
+        /** The X window that holds the editor, or 0. */
+        unsigned long getWindowId() const;
+
+    private:
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    /** Grabs a window's pixels from the X server (all embedded windows included) and
+        writes them as PNG; the image, or an invalid one when it failed. */
+    juce::Image captureWindow (unsigned long window, const juce::File& pngFile);
+
+    /** Whether an image shows something: many colours, not one flat area. */
+    bool looksLikeAPage (const juce::Image& image, juce::String& description);
+
+    // Processes
+    bool processExists (int pid);
+    std::vector<int> descendantsOf (int pid);
+    bool processMapsLibrary (int pid, const juce::String& libraryPart);
+    /** Proportional set size in kilobytes. */
+    long proportionalSetSizeKb (int pid);
+
+    /** What a scenario is given. */
+    struct Context
+    {
+        juce::File bundle;
+        juce::File artifacts;
+        juce::File selfExecutable;
+        ProbeServer* probes = nullptr;
+        juce::StringArray arguments;
+    };
+
+    using Scenario = std::function<int (Context&)>;
+    const std::map<juce::String, Scenario>& scenarios();
+}
