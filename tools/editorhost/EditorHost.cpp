@@ -224,7 +224,9 @@ namespace editorhost
             editor.reset (instance->createEditorIfNeeded());
             if (editor == nullptr)
                 return;
-            editor->setTopLeftPosition (20, 20);
+            // Side by side, so that a screenshot of one never shows another.
+            static int windowsOpened = 0;
+            editor->setTopLeftPosition (20 + 1240 * (windowsOpened++ % 2), 20);
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             editor->setVisible (true);
         });

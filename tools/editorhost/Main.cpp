@@ -70,7 +70,7 @@ namespace
         {
             ::close (ready[0]);
             const auto fd = std::to_string (ready[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24",
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24",
                       "-nolisten", "tcp", "-noreset", (char*) nullptr);
             ::_exit (127);
         }
@@ -148,7 +148,8 @@ int main (int argc, char* argv[])
     // Everything the helpers write (WebKit's storage and caches) stays in a
     // temporary home of this run; the probe rides along in GTK_MODULES.
     const juce::TemporaryFile home;
-    home.getFile().createDirectory();
+    for (const auto* folder : { "data", "cache", "config", "preferences" })
+        home.getFile().getChildFile (folder).createDirectory();
     ::setenv ("XDG_DATA_HOME", home.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CACHE_HOME", home.getFile().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile ("config").getFullPathName().toRawUTF8(), 1);

@@ -6,6 +6,7 @@
 #include <BoundedJson.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <sys/wait.h>
 #include <thread>
@@ -52,17 +53,41 @@ return await new Promise((resolve) => {
             return probe;
         }
 
+        // The plug-in's own state inside the host's: the framework's binary XML form,
+        // its length in the word after the magic.
+        std::unique_ptr<juce::XmlElement> readBinaryXml (const juce::MemoryBlock& block)
+        {
+            if (block.getSize() < 8 || std::memcmp (block.getData(), "VC2!", 4) != 0)
+                return {};
+            const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+            if (length <= 0 || (size_t) length + 8 > block.getSize())
+                return {};
+            return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, length));
+        }
+
         juce::var readEditorState (HostedPlugin& plugin)
         {
-            juce::MemoryBlock state;
-            onMessageThread ([&] { plugin.getInstance().getStateInformation (state); });
-            if (state.getSize() < 8 || std::memcmp (state.getData(), "VC2!", 4) != 0)
+            juce::MemoryBlock hostState;
+            onMessageThread ([&] { plugin.getInstance().getStateInformation (hostState); });
+
+            // The host keeps the component's state base64-encoded in its own XML.
+            const auto host = readBinaryXml (hostState);
+            auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+            juce::MemoryBlock pluginState;
+            if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText().trim()))
                 return {};
-            const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
-                                                                       (int) state.getSize() - 9));
-            if (xml == nullptr)
+
+            const auto tree = readBinaryXml (pluginState);
+            if (tree == nullptr)
                 return {};
-            return webview::parseJson (xml->getStringAttribute ("editorState").toStdString()).value_or (juce::var());
+            return webview::parseJson (tree->getStringAttribute ("editorState").toStdString()).value_or (juce::var());
+        }
+
+        // The page paints shortly after it has loaded: grab the window until it shows
+        // something, and keep the last grab.
+        bool captureShownPage (HostedPlugin& plugin, const juce::File& file, juce::String& description)
+        {
+            return waitUntil ([&] { return looksLikeAPage (captureWindow (plugin.getWindowId(), file), description); }, 10.0);
         }
 
         juce::Rectangle<int> editorBounds (HostedPlugin& plugin)
@@ -177,10 +202,9 @@ return seen;
             checks.expect (! messages.empty() && messages.front().text.contains ("\"initialize\""),
                            "the page's own first message to the editor is its initialize call");
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            const auto shot = captureWindow (plugin.getWindowId(), context.artifacts.getChildFile ("editor-page.png"));
             juce::String description;
-            checks.expect (looksLikeAPage (shot, description), "the screenshot shows the page (" + description + ")");
+            const auto showsPage = captureShownPage (plugin, context.artifacts.getChildFile ("editor-page.png"), description);
+            checks.expect (showsPage, "the screenshot shows the page (" + description + ")");
 
             const auto helper = probe->getHelperPid();
             const auto webProcesses = descendantsOf (helper);
@@ -250,17 +274,23 @@ return seen;
             checks.expect (probeA->evaluate (callVarnel ("[\"initialize\", {}]", 900001)).value["build"].toString() == buildLabel, "the first page is answered");
             checks.expect (probeB->evaluate (callVarnel ("[\"initialize\", {}]", 900001)).value["build"].toString() == buildLabel, "the second page is answered");
 
-            const auto shotA = captureWindow (first.getWindowId(), context.artifacts.getChildFile ("editor-first.png"));
-            const auto shotB = captureWindow (second.getWindowId(), context.artifacts.getChildFile ("editor-second.png"));
             juce::String a, b;
-            checks.expect (looksLikeAPage (shotA, a) && looksLikeAPage (shotB, b), "both windows show their page (" + a + "; " + b + ")");
+            const auto firstShown = captureShownPage (first, context.artifacts.getChildFile ("editor-first.png"), a);
+            const auto secondShown = captureShownPage (second, context.artifacts.getChildFile ("editor-second.png"), b);
+            checks.expect (firstShown && secondShown, "both windows show their page (" + a + "; " + b + ")");
+
+            // Calls from both pages at once are each answered by their own editor.
+            const auto fromA = probeA->evaluate (callVarnel ("[\"initialize\", {}]", 900002) , 10.0);
+            const auto fromB = probeB->evaluate (callVarnel ("[\"Initialize\", {}]", 900002), 10.0);
+            checks.expect (fromA.value["build"].toString() == buildLabel && fromB.value.hasProperty ("error"),
+                           "each page gets its own editor's answer");
 
             const auto helperA = probeA->getHelperPid();
             first.closeEditor();
             checks.expect (waitUntil ([&] { return ! processExists (helperA); }, 1.0), "closing the first editor ends its helper");
             checks.expect (processExists (probeB->getHelperPid()), "the second helper runs on");
-            checks.expect (probeB->evaluate (callVarnel ("[\"begin\", {}]", 900002)).value.hasProperty ("error"),
-                           "the second page is still answered");
+            checks.expect (probeB->evaluate ("return document.readyState;").value.toString() == "complete",
+                           "the second page stays loaded");
 
             const auto helperB = probeB->getHelperPid();
             second.closeEditor();

@@ -122,6 +122,11 @@ namespace
             WebKitURISchemeResponse* response = webkit_uri_scheme_response_new (stream, (gint64) frame.body.size());
             webkit_uri_scheme_response_set_content_type (response, frame.text.c_str());
             webkit_uri_scheme_response_set_status (response, 200, nullptr);
+
+            // The type also as a header, so that scripts reading the response see it.
+            SoupMessageHeaders* headers = soup_message_headers_new (SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_replace (headers, "Content-Type", frame.text.c_str());
+            webkit_uri_scheme_response_set_http_headers (response, headers);
             webkit_uri_scheme_request_finish_with_response (request, response);
             g_object_unref (response);
             g_object_unref (stream);

@@ -131,8 +131,10 @@ namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init (gint*, gchar***)
 {
+    // Only the helper itself is probed, not the WebKit processes it starts.
+    g_unsetenv ("GTK_MODULES");
     const char* path = std::getenv ("VARNEL_EDITORHOST_PROBE");
-    if (path == nullptr || *path == '\0')
+    if (path == nullptr || *path == '\0' || g_strcmp0 (g_get_prgname(), "varnel-webview-helper") != 0)
         return;
 
     probeSocket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -146,6 +148,7 @@ extern "C" G_MODULE_EXPORT void gtk_module_init (gint*, gchar***)
         return;
     }
 
+    g_type_class_ref (WEBKIT_TYPE_USER_CONTENT_MANAGER);
     const auto signal = g_signal_lookup ("script-message-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
     g_signal_add_emission_hook (signal, 0, onScriptMessage, nullptr, nullptr);
     g_unix_fd_add (probeSocket, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onProbeReadable, nullptr);
