@@ -40,7 +40,7 @@ VarnelReverbAudioProcessorEditor::VarnelReverbAudioProcessorEditor (VarnelReverb
 
     // The project's interface state, rewritten in the editor's own form.
     const auto merged = copyAsObject (parseEditorState (processor.getEditorState()));
-    processor.setEditorState (juce::JSON::toString (merged, false, 15));
+    processor.setEditorState (webview::toJson (merged, false));
 
     visualsEnabled = WindowSizing::visualsFromState (merged);
     darkTheme = WindowSizing::darkThemeFromState (merged);
@@ -136,7 +136,7 @@ void VarnelReverbAudioProcessorEditor::saveWindowSize()
     object->setProperty ("height", getHeight());
     object->setProperty ("layoutVersion", 2);
 
-    processor.setEditorState (juce::JSON::toString (state, false, 15));
+    processor.setEditorState (webview::toJson (state, false));
 }
 
 bool VarnelReverbAudioProcessorEditor::Browser::pageAboutToLoad (const juce::String& url)

@@ -2,6 +2,8 @@
 
 #include "webview/WebBrowserComponent.h"
 
+#include <PageArchiveData.h>
+
 #include <cstddef>
 #include <optional>
 

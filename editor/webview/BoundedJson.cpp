@@ -1,6 +1,8 @@
 #include "BoundedJson.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -402,8 +404,135 @@ namespace webview
         return Reader (text, limits.maxDepth).readDocument();
     }
 
-    juce::String toJsonLine (const juce::var& value)
+    namespace
     {
-        return juce::JSON::toString (value, true, 15);
+        constexpr int maxDecimalPlaces = 15;
+
+        void writeDouble (std::string& out, double d)
+        {
+            if (! std::isfinite (d))
+            {
+                out += "null";
+                return;
+            }
+
+            char buffer[400];
+            std::string shortest (buffer, std::to_chars (buffer, buffer + sizeof (buffer), d).ptr);
+
+            // Decimal places of the shortest form: its fraction digits less its exponent.
+            const auto e = shortest.find_first_of ("eE");
+            const auto mantissa = shortest.substr (0, e);
+            const auto point = mantissa.find ('.');
+            const int fraction = point == std::string::npos ? 0 : (int) (mantissa.size() - point - 1);
+            const int exponent = e == std::string::npos ? 0 : std::stoi (shortest.substr (e + 1));
+
+            if (fraction - exponent > maxDecimalPlaces)
+            {
+                shortest.assign (buffer, std::to_chars (buffer, buffer + sizeof (buffer), d, std::chars_format::fixed, maxDecimalPlaces).ptr);
+                while (shortest.back() == '0')
+                    shortest.pop_back();
+                if (shortest.back() == '.')
+                    shortest += '0';
+                if (shortest == "-0.0")
+                    shortest = "0.0";
+            }
+            else if (shortest.find_first_of (".eE") == std::string::npos)
+            {
+                shortest += ".0";
+            }
+
+            out += shortest;
+        }
+
+        void writeString (std::string& out, const juce::String& text)
+        {
+            out += '"';
+            for (const char* p = text.toRawUTF8(); *p != 0; ++p)
+            {
+                const auto c = (unsigned char) *p;
+                switch (c)
+                {
+                    case '"':  out += "\\\""; break;
+                    case '\\': out += "\\\\"; break;
+                    case '\n': out += "\\n"; break;
+                    case '\r': out += "\\r"; break;
+                    case '\t': out += "\\t"; break;
+                    default:
+                        if (c < 0x20)
+                        {
+                            char escaped[8];
+                            std::snprintf (escaped, sizeof (escaped), "\\u%04x", c);
+                            out += escaped;
+                        }
+                        else
+                        {
+                            out += (char) c;
+                        }
+                }
+            }
+            out += '"';
+        }
+
+        void write (std::string& out, const juce::var& v, bool oneLine, int indent)
+        {
+            const auto newLine = [&] (int level)
+            {
+                if (oneLine)
+                    return;
+                out += "\r\n";
+                out.append ((std::size_t) level * 2, ' ');
+            };
+
+            if (v.isString())
+                writeString (out, v.toString());
+            else if (v.isBool())
+                out += (bool) v ? "true" : "false";
+            else if (v.isInt() || v.isInt64())
+                out += std::to_string ((juce::int64) v);
+            else if (v.isDouble())
+                writeDouble (out, (double) v);
+            else if (auto* array = v.getArray())
+            {
+                out += '[';
+                for (int i = 0; i < array->size(); ++i)
+                {
+                    if (i > 0)
+                        out += oneLine ? ", " : ",";
+                    newLine (indent + 1);
+                    write (out, array->getReference (i), oneLine, indent + 1);
+                }
+                if (! array->isEmpty())
+                    newLine (indent);
+                out += ']';
+            }
+            else if (auto* object = v.getDynamicObject())
+            {
+                const auto& properties = object->getProperties();
+                out += '{';
+                for (int i = 0; i < properties.size(); ++i)
+                {
+                    if (i > 0)
+                        out += oneLine ? ", " : ",";
+                    newLine (indent + 1);
+                    writeString (out, properties.getName (i).toString());
+                    out += ": ";
+                    write (out, properties.getValueAt (i), oneLine, indent + 1);
+                }
+                if (! properties.isEmpty())
+                    newLine (indent);
+                out += '}';
+            }
+            else
+            {
+                out += "null"; // void, undefined, methods and binary data have no JSON form
+            }
+        }
+    }
+
+    juce::String toJson (const juce::var& value, bool allOnOneLine)
+    {
+        std::string out;
+        write (out, value, allOnOneLine, 0);
+        return juce::String::fromUTF8 (out.data(), (int) out.size());
     }
 }

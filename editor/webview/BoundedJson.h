@@ -27,7 +27,11 @@ namespace webview
         a property with an empty name cannot be held by a var and is skipped. */
     std::optional<juce::var> parseJson (std::string_view text, const JsonLimits& limits = {});
 
-    /** The one-line JSON form sent to the page: at most 15 decimal places, as the page's
-        own parser expects. */
-    juce::String toJsonLine (const juce::var& value);
+    /** JSON text with numbers written to at most 15 decimal places (a double keeps a
+        decimal point; one that is not finite becomes null). One line for the page, or
+        indented lines for stored text. */
+    juce::String toJson (const juce::var& value, bool allOnOneLine);
+
+    /** The one-line form sent to the page. */
+    inline juce::String toJsonLine (const juce::var& value) { return toJson (value, true); }
 }
