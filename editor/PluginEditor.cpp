@@ -17,7 +17,7 @@ namespace
 
     juce::var copyAsObject (const juce::var& value)
     {
-        return value.isObject() ? value.clone() : juce::var (new juce::DynamicObject());
+        return value.getDynamicObject() != nullptr ? value.clone() : juce::var (new juce::DynamicObject());
     }
 }
 
@@ -128,7 +128,7 @@ void VarnelReverbAudioProcessorEditor::saveWindowSize()
     sizeSaveDeadlineMs = 0.0;
 
     auto state = parseEditorState (processor.getEditorState());
-    if (! state.isObject())
+    if (state.getDynamicObject() == nullptr) // an array counts as an object to var
         state = juce::var (new juce::DynamicObject());
 
     auto* object = state.getDynamicObject();

@@ -19,7 +19,7 @@ namespace webview
     std::optional<PageEvent> parsePageMessage (std::string_view text)
     {
         const auto parsed = parseJson (text, { protocol::maxPageMessageBytes, maxMessageDepth });
-        if (! parsed || ! parsed->isObject())
+        if (! parsed || parsed->getDynamicObject() == nullptr)
             return std::nullopt;
 
         auto* object = parsed->getDynamicObject();

@@ -51,6 +51,7 @@ TEST (EditorWindow, OpensAtTheSizeTheStoredStateGives)
         { "", 1100, 700, 595 },
         { "not json", 1100, 700, 595 },
         { "[1, 2]", 1100, 700, 595 },
+        { R"([{"uiScale": 1.25}])", 1100, 700, 595 },
         { R"({"uiScale": 1.25, "visualsEnabled": false})", 1375, 528, 359 },
         { R"({"uiScale": 1.15})", 1265, 805, 595 },
         { R"({"uiScale": 1})", 1100, 700, 595 },
@@ -89,6 +90,7 @@ TEST (EditorWindow, RewritesTheProjectsStateAndPaintsItsTheme)
     const Row rows[] {
         { "", "{}", 0xfff5f6f8 },
         { "garbage", "{}", 0xfff5f6f8 },
+        { "[1, 2]", "{}", 0xfff5f6f8 },
         { R"({"theme": "dark"})", R"({"theme": "dark"})", 0xff101218 },
         { R"({"theme": "Dark"})", R"({"theme": "Dark"})", 0xfff5f6f8 },
     };
@@ -146,7 +148,8 @@ TEST (EditorWindow, SavesItsSizeOnlyOnceThePageIsReady)
         EXPECT_EQ (call (editor, { "initialize", juce::var (new juce::DynamicObject()) })["build"].toString(), "2026.09.10");
         editor.setSize (1300, 800);
         editor.setSize (1310, 810);
-        // Closed before the save was due: the destructor saves.
+        processor.setEditorState ("[\"restored by the host\", \"not an object\"]");
+        // Closed before the save was due: the destructor saves, into a new object.
     }
     const auto state = editorState (processor);
     EXPECT_TRUE (state["width"].isInt());
