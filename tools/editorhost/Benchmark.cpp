@@ -61,8 +61,14 @@ namespace editorhost
             std::this_thread::sleep_for (std::chrono::milliseconds (2000));
             long helperKb = proportionalSetSizeKb (probe->getHelperPid());
             const auto webProcesses = descendantsOf (probe->getHelperPid());
+            juce::String breakdown = "helper " + juce::String (helperKb / 1024.0, 1);
             for (auto pid : webProcesses)
-                helperKb += proportionalSetSizeKb (pid);
+            {
+                const auto kb = proportionalSetSizeKb (pid);
+                helperKb += kb;
+                breakdown << ", " << juce::File ("/proc/" + juce::String (pid) + "/comm").loadFileAsString().trim()
+                          << " " << juce::String (kb / 1024.0, 1);
+            }
             const auto hostAfter = proportionalSetSizeKb (self);
 
             const auto callMs = firstCallAt > 0.0 ? firstCallAt - requestedAt : -1.0;
@@ -72,7 +78,8 @@ namespace editorhost
 
             std::cout << "round " << round + 1 << ": first native call after " << juce::String (callMs, 1) << " ms; "
                       << "memory added " << juce::String (mb, 1) << " MB (host " << juce::String ((hostAfter - hostBefore) / 1024.0, 1)
-                      << " MB, helper and " << webProcesses.size() << " web processes " << juce::String (helperKb / 1024.0, 1) << " MB)"
+                      << " MB, helper and " << webProcesses.size() << " web processes " << juce::String (helperKb / 1024.0, 1) << " MB: "
+                      << breakdown << ")"
                       << std::endl;
 
             const auto helper = probe->getHelperPid();

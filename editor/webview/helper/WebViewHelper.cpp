@@ -292,6 +292,9 @@ namespace
         auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
         g_object_unref (dataManager);
 
+        // One local page without history: no page or back-forward caches to keep.
+        webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
         webkit_web_context_register_uri_scheme (context, scheme, onResourceRequest, nullptr, nullptr);
         auto* security = webkit_web_context_get_security_manager (context);
         webkit_security_manager_register_uri_scheme_as_secure (security, scheme);
