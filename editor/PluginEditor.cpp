@@ -38,8 +38,9 @@ VarnelReverbAudioProcessorEditor::VarnelReverbAudioProcessorEditor (VarnelReverb
     browser = std::make_unique<Browser> (options);
     addAndMakeVisible (*browser);
 
-    // The project's interface state, rewritten in the editor's own form.
-    const auto merged = copyAsObject (parseEditorState (processor.getEditorState()));
+    // The project's interface state under the user's own preferences, which win for the
+    // keys they keep; the project keeps the merged state.
+    const auto merged = uiPreferences.load (copyAsObject (parseEditorState (processor.getEditorState())));
     processor.setEditorState (webview::toJson (merged, false));
 
     visualsEnabled = WindowSizing::visualsFromState (merged);
@@ -135,6 +136,9 @@ void VarnelReverbAudioProcessorEditor::saveWindowSize()
     object->setProperty ("width", getWidth());
     object->setProperty ("height", getHeight());
     object->setProperty ("layoutVersion", 2);
+
+    // A failed preference write leaves the project's copy to carry the size.
+    uiPreferences.save (state);
 
     processor.setEditorState (webview::toJson (state, false));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UiPreferencesStore.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,6 +62,7 @@ public:
 private:
     juce::var dispatchRequest (const juce::String& request, const juce::var& payload);
 
+    UiPreferencesStore uiPreferences { "Varnel Reverb" };
     VarnelReverbAudioProcessor& processor;
     std::unique_ptr<Browser> browser;
     std::set<juce::String> openGestures;

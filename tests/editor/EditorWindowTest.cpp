@@ -2,6 +2,8 @@
 #include <PluginProcessor.h>
 #include <webview/BoundedJson.h>
 
+#include "FileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -17,6 +19,16 @@ namespace
     };
 
     const auto* environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+
+    // Every test has a preference folder of its own, so that no saved size leaks into
+    // the next test.
+    class EditorWindow : public ::testing::Test
+    {
+    protected:
+        editor_test::TempFolder preferences;
+        editor_test::ScopedEnvironment folder { "VARNEL_TEST_PREFERENCES_DIR", preferences.get().getFullPathName() };
+        juce::File preferenceFile() const { return preferences / "Varnel Reverb.json"; }
+    };
 
     juce::var editorState (VarnelReverbAudioProcessor& processor)
     {
@@ -44,7 +56,7 @@ namespace
     }
 }
 
-TEST (EditorWindow, OpensAtTheSizeTheStoredStateGives)
+TEST_F (EditorWindow, OpensAtTheSizeTheStoredStateGives)
 {
     struct Row { const char* state; int width; int height; int minHeight; };
     const Row rows[] {
@@ -84,7 +96,7 @@ TEST (EditorWindow, OpensAtTheSizeTheStoredStateGives)
     }
 }
 
-TEST (EditorWindow, RewritesTheProjectsStateAndPaintsItsTheme)
+TEST_F (EditorWindow, RewritesTheProjectsStateAndPaintsItsTheme)
 {
     struct Row { const char* state; const char* rewritten; juce::uint32 colour; };
     const Row rows[] {
@@ -110,7 +122,7 @@ TEST (EditorWindow, RewritesTheProjectsStateAndPaintsItsTheme)
     EXPECT_TRUE (processor.getEditorState().contains ("\n")) << "the editor writes its multi-line form";
 }
 
-TEST (EditorWindow, ScaleStepsGiveTheirWindowSizes)
+TEST_F (EditorWindow, ScaleStepsGiveTheirWindowSizes)
 {
     struct Row { double scale; int width; int visualsHeight; int plainHeight; };
     const Row rows[] {
@@ -134,7 +146,7 @@ TEST (EditorWindow, ScaleStepsGiveTheirWindowSizes)
     }
 }
 
-TEST (EditorWindow, SavesItsSizeOnlyOnceThePageIsReady)
+TEST_F (EditorWindow, SavesItsSizeOnlyOnceThePageIsReady)
 {
     VarnelReverbAudioProcessor processor;
     {
@@ -160,9 +172,31 @@ TEST (EditorWindow, SavesItsSizeOnlyOnceThePageIsReady)
     VarnelReverbAudioProcessorEditor reopened (processor);
     EXPECT_EQ (reopened.getWidth(), 1310);
     EXPECT_EQ (reopened.getHeight(), 810);
+
+    const auto stored = juce::JSON::parse (preferenceFile().loadFileAsString());
+    EXPECT_EQ ((int) stored["width"], 1310) << "the user's preferences keep the size too";
+    EXPECT_EQ ((int) stored["height"], 810);
 }
 
-TEST (EditorWindow, CapturesMetersOnlyWhileOpenAndDropsOldFrames)
+TEST_F (EditorWindow, TheUsersPreferencesWinOverTheProject)
+{
+    ASSERT_TRUE (preferenceFile().replaceWithText (R"({"uiScale": 1.25, "theme": "dark", "unknownKey": 1})"));
+
+    VarnelReverbAudioProcessor processor;
+    processor.setEditorState (R"({"uiScale": 1, "theme": "light", "custom": [1, 2]})");
+    VarnelReverbAudioProcessorEditor editor (processor);
+
+    EXPECT_EQ (editor.getWidth(), 1375);
+    EXPECT_EQ (editor.getHeight(), 875);
+    EXPECT_EQ (background (editor).getARGB(), 0xff101218u);
+
+    const auto merged = editorState (processor);
+    EXPECT_EQ (merged["theme"].toString(), "dark");
+    EXPECT_EQ (merged["custom"].size(), 2) << "the project keeps the keys the file does not hold";
+    EXPECT_FALSE (merged.hasProperty ("unknownKey"));
+}
+
+TEST_F (EditorWindow, CapturesMetersOnlyWhileOpenAndDropsOldFrames)
 {
     VarnelReverbAudioProcessor processor;
     auto& capture = processor.getMeterCapture();
@@ -181,7 +215,7 @@ TEST (EditorWindow, CapturesMetersOnlyWhileOpenAndDropsOldFrames)
     EXPECT_EQ (capture.getRing().numWaiting(), 1) << "frames left behind wait for the next editor";
 }
 
-TEST (EditorWindow, TheNativeFunctionNeedsExactlyTwoArguments)
+TEST_F (EditorWindow, TheNativeFunctionNeedsExactlyTwoArguments)
 {
     VarnelReverbAudioProcessor processor;
     VarnelReverbAudioProcessorEditor editor (processor);
@@ -193,7 +227,7 @@ TEST (EditorWindow, TheNativeFunctionNeedsExactlyTwoArguments)
     EXPECT_EQ (call (editor, { "Initialize", juce::var() })["error"].toString(), juce::String::fromUTF8 ("未知插件请求"));
 }
 
-TEST (EditorWindow, TheBrowserNeverLeavesThePage)
+TEST_F (EditorWindow, TheBrowserNeverLeavesThePage)
 {
     VarnelReverbAudioProcessor processor;
     VarnelReverbAudioProcessorEditor editor (processor);

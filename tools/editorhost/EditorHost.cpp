@@ -293,35 +293,6 @@ namespace editorhost
         return image;
     }
 
-    bool looksLikeAPage (const juce::Image& image, juce::String& description)
-    {
-        if (! image.isValid())
-        {
-            description = "no image";
-            return false;
-        }
-
-        std::map<juce::uint32, int> counts;
-        const int step = 4;
-        int samples = 0;
-        for (int y = 0; y < image.getHeight(); y += step)
-            for (int x = 0; x < image.getWidth(); x += step)
-            {
-                ++counts[image.getPixelAt (x, y).getARGB() & 0xf0f0f0u];
-                ++samples;
-            }
-
-        int largest = 0;
-        for (const auto& [colour, count] : counts)
-            largest = std::max (largest, count);
-
-        const auto largestShare = (double) largest / std::max (1, samples);
-        description = juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()) + ", "
-                    + juce::String ((int) counts.size()) + " colours, largest area "
-                    + juce::String (juce::roundToInt (largestShare * 100)) + "%";
-        return counts.size() >= 4 && largestShare < 0.9;
-    }
-
     //==============================================================================
     bool processExists (int pid)
     {

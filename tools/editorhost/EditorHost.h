@@ -145,9 +145,6 @@ namespace editorhost
         writes them as PNG; the image, or an invalid one when it failed. */
     juce::Image captureWindow (unsigned long window, const juce::File& pngFile);
 
-    /** Whether an image shows something: many colours, not one flat area. */
-    bool looksLikeAPage (const juce::Image& image, juce::String& description);
-
     // Processes
     bool processExists (int pid);
     std::vector<int> descendantsOf (int pid);

@@ -83,11 +83,53 @@ return await new Promise((resolve) => {
             return webview::parseJson (tree->getStringAttribute ("editorState").toStdString()).value_or (juce::var());
         }
 
-        // The page paints shortly after it has loaded: grab the window until it shows
-        // something, and keep the last grab.
-        bool captureShownPage (HostedPlugin& plugin, const juce::File& file, juce::String& description)
+        bool near (juce::Colour a, juce::Colour b)
         {
-            return waitUntil ([&] { return looksLikeAPage (captureWindow (plugin.getWindowId(), file), description); }, 10.0);
+            return std::abs (a.getRed() - b.getRed()) < 12 && std::abs (a.getGreen() - b.getGreen()) < 12
+                && std::abs (a.getBlue() - b.getBlue()) < 12;
+        }
+
+        // Whether the page's own pixels fill the window: a two-colour mark laid over the
+        // page must show up in the screenshot, left and right, up to every corner. The
+        // page as it loaded is kept beside it.
+        bool captureShownPage (HostedPlugin& plugin, PageProbe& probe, const juce::String& name, juce::String& description)
+        {
+            captureWindow (plugin.getWindowId(), juce::File (name + ".png"));
+
+            const auto marked = probe.evaluate (R"js(
+const mark = document.createElement("div");
+mark.id = "editorhost-mark";
+mark.style.cssText = "position:fixed;left:0;top:0;right:0;bottom:0;z-index:2147483647;display:flex";
+mark.innerHTML = '<div style="flex:1;background:#e63946"></div><div style="flex:1;background:#1d3557"></div>';
+document.documentElement.appendChild(mark);
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+return true;
+)js");
+            if (! marked.ok)
+            {
+                description = "the mark could not be placed: " + marked.error;
+                return false;
+            }
+
+            const juce::Colour left (0xffe63946), right (0xff1d3557);
+            juce::Image shot;
+            const auto shown = waitUntil ([&]
+            {
+                shot = captureWindow (plugin.getWindowId(), juce::File (name + "-marked.png"));
+                if (! shot.isValid())
+                    return false;
+                const int w = shot.getWidth(), h = shot.getHeight();
+                return near (shot.getPixelAt (1, 1), left) && near (shot.getPixelAt (1, h - 2), left)
+                    && near (shot.getPixelAt (w / 4, h / 2), left) && near (shot.getPixelAt (3 * w / 4, h / 2), right)
+                    && near (shot.getPixelAt (w - 2, 1), right) && near (shot.getPixelAt (w - 2, h - 2), right);
+            }, 10.0);
+
+            description = shot.isValid() ? juce::String (shot.getWidth()) + "x" + juce::String (shot.getHeight())
+                                               + ", centre pixels " + shot.getPixelAt (shot.getWidth() / 4, shot.getHeight() / 2).toDisplayString (false)
+                                               + " and " + shot.getPixelAt (3 * shot.getWidth() / 4, shot.getHeight() / 2).toDisplayString (false)
+                                         : juce::String ("no screenshot");
+            probe.evaluate ("document.getElementById('editorhost-mark').remove(); return true;");
+            return shown;
         }
 
         juce::Rectangle<int> editorBounds (HostedPlugin& plugin)
@@ -203,8 +245,8 @@ return seen;
                            "the page's own first message to the editor is its initialize call");
 
             juce::String description;
-            const auto showsPage = captureShownPage (plugin, context.artifacts.getChildFile ("editor-page.png"), description);
-            checks.expect (showsPage, "the screenshot shows the page (" + description + ")");
+            const auto showsPage = captureShownPage (plugin, *probe, context.artifacts.getChildFile ("editor-page").getFullPathName(), description);
+            checks.expect (showsPage, "a screenshot of the window shows the page's pixels filling it (" + description + ")");
 
             const auto helper = probe->getHelperPid();
             const auto webProcesses = descendantsOf (helper);
@@ -275,8 +317,8 @@ return seen;
             checks.expect (probeB->evaluate (callVarnel ("[\"initialize\", {}]", 900001)).value["build"].toString() == buildLabel, "the second page is answered");
 
             juce::String a, b;
-            const auto firstShown = captureShownPage (first, context.artifacts.getChildFile ("editor-first.png"), a);
-            const auto secondShown = captureShownPage (second, context.artifacts.getChildFile ("editor-second.png"), b);
+            const auto firstShown = captureShownPage (first, *probeA, context.artifacts.getChildFile ("editor-first").getFullPathName(), a);
+            const auto secondShown = captureShownPage (second, *probeB, context.artifacts.getChildFile ("editor-second").getFullPathName(), b);
             checks.expect (firstShown && secondShown, "both windows show their page (" + a + "; " + b + ")");
 
             // Calls from both pages at once are each answered by their own editor.
