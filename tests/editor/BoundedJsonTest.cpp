@@ -127,3 +127,41 @@ TEST (BoundedJson, WritesOneLineForThePageAndIndentedLinesForStoredText)
         EXPECT_EQ ((*back)["text"].toString(), juce::String::fromUTF8 ("\"quoted\"\n\x01空"));
     }
 }
+
+TEST (BoundedJson, MutatedMessagesNeitherCrashNorChangeWhenReadBack)
+{
+    // Whatever the reader accepts must survive a write and a second read unchanged.
+    const std::string seed = R"({"eventId":"__juce__invoke","payload":{"name":"varnel","params":["patch",)"
+                             R"({"values":{"decay":2.5,"mix":-1e-3,"size":100},"mode":3,"bypass":false,"t":"\u7a7a\"\\"}],"resultId":42}})";
+    const char alphabet[] = "{}[]\":,\\.-+eE0123456789tfnulrsa \x01\x7f\xc3\xa9\xe7\xa9\xba\xff";
+    juce::Random random (20260910);
+    int accepted = 0;
+
+    for (int round = 0; round < 5000; ++round)
+    {
+        auto text = seed;
+        for (int edits = 1 + random.nextInt (4); --edits >= 0;)
+        {
+            const auto at = (std::size_t) random.nextInt ((int) text.size());
+            const auto c = alphabet[random.nextInt ((int) sizeof (alphabet) - 1)];
+            switch (random.nextInt (4))
+            {
+                case 0: text[at] = c; break;
+                case 1: text.insert (at, 1, c); break;
+                case 2: text.erase (at, 1); break;
+                default: text.resize (at); break;
+            }
+        }
+
+        if (const auto value = parseJson (text))
+        {
+            ++accepted;
+            const auto written = webview::toJsonLine (*value);
+            const auto again = parseJson (written.toStdString());
+            ASSERT_TRUE (again.has_value()) << text;
+            EXPECT_EQ (webview::toJsonLine (*again), written) << text;
+        }
+    }
+
+    EXPECT_GT (accepted, 100);
+}
