@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces the editor host's scenarios are written with. A scenario runs on its own
+// What the editor host's scenarios are written with. A scenario runs on its own
 // thread and reads top to bottom; everything that touches JUCE or the plug-in is
 // handed to the message thread through onMessageThread.
 
