@@ -175,7 +175,7 @@ void VarnelReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     stampPlateStyleVersion (copy);
 
     if (const auto xml = copy.createXml())
-        copyXmlToBinary (*xml, destData);
+        writeStateBinary (*xml, destData);
 }
 
 void VarnelReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -3,19 +3,24 @@
 #include "ParameterIds.h"
 #include "Parameters.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-    /** strtod over the whole text: at least one character consumed, nothing left. */
+    /** strtod over the whole text: at least one character consumed, nothing left.
+        It reads in the "C" locale: the values are always written with a decimal
+        point, and a host running in a locale with a decimal comma must not lose
+        its projects' states. */
     bool parseWholeNumber (const juce::String& text, double& result)
     {
-        const auto utf8 = text.toStdString();
-        const char* begin = utf8.c_str();
+        static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", (locale_t) nullptr);
+
+        const char* begin = text.toRawUTF8();
         char* end = nullptr;
-        result = std::strtod (begin, &end);
-        return end != begin && *end == '\0' && (size_t) (end - begin) == utf8.size();
+        result = strtod_l (begin, &end, cLocale);
+        return end != begin && *end == '\0';
     }
 
     /** The parameter's range, widened by the rounding of a bound that a float can
@@ -68,6 +73,16 @@ bool isValidStateTree (const juce::ValueTree& tree, juce::AudioProcessorValueTre
 
 void migrateStateTree (juce::ValueTree tree)
 {
+    // The framework reads a value text with a decimal parser of its own that knows no
+    // hexadecimal form; holding the numbers the validation read makes the parameters
+    // restore exactly those.
+    for (auto child : tree)
+    {
+        double number = 0.0;
+        if (child.hasType (StateKeys::param) && parseWholeNumber (child.getProperty (StateKeys::value).toString(), number))
+            child.setProperty (StateKeys::value, number, nullptr);
+    }
+
     if (! tree.getChildWithProperty (StateKeys::id, ParameterIds::bypass).isValid())
     {
         juce::ValueTree bypass { StateKeys::param };
@@ -98,4 +113,21 @@ void stampPlateStyleVersion (juce::ValueTree tree)
 {
     if (tree.isValid())
         tree.setProperty (StateKeys::plateStyleVersion, 1, nullptr);
+}
+
+void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!" read as a little-endian word
+
+    destination.reset();
+    {
+        juce::MemoryOutputStream out (destination, false);
+        out.writeInt ((int) magic);
+        out.writeInt (0);
+        xml.writeTo (out);
+        out.writeByte (0);
+    }
+
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destination.getSize() - 9);
+    destination.copyFrom (&textLength, 4, sizeof (textLength));
 }
