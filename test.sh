@@ -18,7 +18,7 @@ sanitizer_run() { # build folder, sanitizers, test-name pattern, targets...
     local dir=$1 sanitizers=$2 pattern=$3
     shift 3
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVARNEL_SANITIZE="$sanitizers"
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DVARNEL_SANITIZE="$sanitizers"
     cmake --build "$dir" -j "$jobs" --target "$@"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 -R "$pattern"
 }

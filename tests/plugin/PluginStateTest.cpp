@@ -41,8 +41,9 @@ namespace
         }
     };
 
-    /** The live instance that states arrive at: edited values, an editor text, and a
-        crossfade from the first plate character to the second still running. */
+    /** The live instance that states arrive at: edited values, an editor text, and
+        both a crossfade from the first plate character to the second and a mix glide
+        still running, so that a reset of the engine host shows in the next block. */
     void goLive (Instance& instance)
     {
         setPlain (instance.processor, ParameterIds::decay, 8.0f);
@@ -51,6 +52,7 @@ namespace
         instance.processor.setEditorState ("{\"before\":true}");
         instance.render (0);
         setPlain (instance.processor, ParameterIds::mode, 1.0f);
+        setPlain (instance.processor, ParameterIds::mix, 60.0f);
         instance.render (1);
     }
 
