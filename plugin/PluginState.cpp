@@ -3,9 +3,11 @@
 #include "ParameterIds.h"
 #include "Parameters.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +23,55 @@ namespace
         char* end = nullptr;
         result = strtod_l (begin, &end, cLocale);
         return end != begin && *end == '\0';
+    }
+
+    constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read as a little-endian word
+
+    /** True when elements nest deeper than the limit. A saved state has two levels;
+        the framework's XML parser recurses once per level, so a state nested a
+        hundred thousand deep would overflow the host's stack. The scan follows the
+        parser: comments, CDATA sections, processing instructions and quoted
+        attribute values open nothing, and a closing tag never goes above the root. */
+    bool nestsDeeperThan (const char* p, int limit)
+    {
+        const auto skipPast = [] (const char* from, const char* end) {
+            const auto* found = std::strstr (from, end);
+            return found != nullptr ? found + std::strlen (end) : nullptr;
+        };
+
+        int depth = 0;
+        while (p != nullptr && *p != '\0')
+        {
+            if (*p != '<')
+                ++p;
+            else if (std::strncmp (p, "<!--", 4) == 0)
+                p = skipPast (p + 4, "-->");
+            else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+                p = skipPast (p + 9, "]]>");
+            else if (p[1] == '/' || p[1] == '?' || p[1] == '!')
+            {
+                if (p[1] == '/')
+                    depth = std::max (0, depth - 1);
+                p = skipPast (p + 1, ">");
+            }
+            else
+            {
+                if (++depth > limit)
+                    return true;
+
+                for (++p; *p != '\0' && *p != '>'; ++p)
+                    if (*p == '"' || *p == '\'')
+                        if ((p = std::strchr (p + 1, *p)) == nullptr)
+                            return false;
+
+                if (*p == '\0')
+                    break;
+                if (p[-1] == '/')
+                    --depth;
+                ++p;
+            }
+        }
+        return false;
     }
 
     /** The parameter's range, widened by the rounding of a bound that a float can
@@ -117,12 +168,10 @@ void stampPlateStyleVersion (juce::ValueTree tree)
 
 void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destination)
 {
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!" read as a little-endian word
-
     destination.reset();
     {
         juce::MemoryOutputStream out (destination, false);
-        out.writeInt ((int) magic);
+        out.writeInt ((int) stateMagic);
         out.writeInt (0);
         xml.writeTo (out);
         out.writeByte (0);
@@ -130,4 +179,21 @@ void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destinati
 
     const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destination.getSize() - 9);
     destination.copyFrom (&textLength, 4, sizeof (textLength));
+}
+
+std::unique_ptr<juce::XmlElement> readStateBinary (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length));
+    if (nestsDeeperThan (text.toRawUTF8(), 32))
+        return {};
+
+    return juce::parseXML (text);
 }

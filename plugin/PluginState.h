@@ -19,6 +19,12 @@ void stampPlateStyleVersion (juce::ValueTree tree);
     byte that the length does not count. */
 void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destination);
 
+/** The XML of the saved-state format, or null: read as the framework's
+    getXmlFromBinary reads it (magic, a positive length word, the text cut to the
+    data), except that a text whose elements nest far deeper than a state ever does
+    is refused before it reaches the parser. */
+std::unique_ptr<juce::XmlElement> readStateBinary (const void* data, int sizeInBytes);
+
 namespace StateKeys
 {
 inline const juce::Identifier editorState { "editorState" };

@@ -156,6 +156,15 @@ TEST (PluginState, BadStatesAreIgnoredWhole)
     for (int i = 0; i < 100000; ++i)
         manyChildren += "<PARAM id=\"x" + std::to_string (i) + "\" value=\"1\"/>";
 
+    const auto nested = [] (int depth, const std::string& open, const std::string& close = {}) {
+        std::string text = "<Parameters>";
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return binary (text + "</Parameters>");
+    };
+
     struct Case { const char* name; std::string bytes; };
     const Case cases[] {
         { "empty", {} },
@@ -207,6 +216,9 @@ TEST (PluginState, BadStatesAreIgnoredWhole)
         { "bypass 0.5", badValue ("bypass", "0.5") },
         { "category 0.000001", badValue ("category", "0.000001") },
         { "huge garbage", hugeGarbage },
+        { "nested a million deep", nested (1000000, "<a>") },
+        { "nested deep and closed", nested (100000, "<a x=\"/>\">", "</a>") },
+        { "nested deep behind comments and CDATA", nested (100000, "<!-- </a> --><![CDATA[</a>]]><a>") },
         { "huge tree", binary (stateText (rows, " plateStyleVersion=\"1\"", "Parameters", manyChildren)) },
     };
 
