@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 using namespace state_test;
 
@@ -325,23 +326,46 @@ TEST (PluginState, OlderStatesAreMigrated)
     }
 }
 
+namespace
+{
+    bool useCommaLocale()
+    {
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" })
+            if (std::setlocale (LC_NUMERIC, name) != nullptr && std::string (std::localeconv()->decimal_point) == ",")
+                return true;
+        return false;
+    }
+
+    /** A German locale compiled into a temporary folder, for machines that have the
+        locale sources but no German locale installed. */
+    bool buildCommaLocale (const juce::File& folder)
+    {
+        juce::ChildProcess localedef;
+        if (! folder.createDirectory()
+            || ! localedef.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
+                                                      folder.getChildFile ("de_DE.UTF-8").getFullPathName() }))
+            return false;
+
+        localedef.waitForProcessToFinish (60000);
+        setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
+        return true;
+    }
+}
+
 TEST (PluginState, RestoresInAHostThatRunsWithADecimalComma)
 {
     const char* previous = std::setlocale (LC_NUMERIC, nullptr);
     const std::string restoreTo = previous != nullptr ? previous : "C";
+    const juce::TemporaryFile localeFolder;
 
-    bool found = false;
-    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8" })
-        if (std::setlocale (LC_NUMERIC, name) != nullptr && std::string (std::localeconv()->decimal_point) == ",")
-        {
-            found = true;
-            break;
-        }
+    const bool found = useCommaLocale() || (buildCommaLocale (localeFolder.getFile()) && useCommaLocale());
+    unsetenv ("LOCPATH");
+    localeFolder.getFile().deleteRecursively(); // a loaded locale no longer needs its files
 
     if (! found)
     {
         std::setlocale (LC_NUMERIC, restoreTo.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        GTEST_SKIP() << "no locale with a decimal comma is installed, and none could be built";
     }
 
     VarnelReverbAudioProcessor source;
