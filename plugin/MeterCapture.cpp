@@ -84,36 +84,6 @@ void MeterCapture::clearAccumulators() noexcept
     sampleCount = 0;
 }
 
-void MeterCapture::addSample (float dryLeft, float dryRight, float wetLeft, float wetRight, float outLeft, float outRight) noexcept
-{
-    const float signals[4] { dryLeft, dryRight, wetLeft, wetRight };
-
-    for (int c = 0; c < 4; ++c)
-    {
-        const double s = signals[c];
-        auto* l = lowpassStates[c];
-        auto* bands = bandEnergy[c / 2];
-
-        channelEnergy[c] += s * s;
-        l[0] += (s - l[0]) * lowpassCoefficients[0];
-        bands[0] += l[0] * l[0];
-        l[1] += (s - l[1]) * lowpassCoefficients[1];
-        bands[1] += (l[1] - l[0]) * (l[1] - l[0]);
-        l[2] += (s - l[2]) * lowpassCoefficients[2];
-        bands[2] += (l[2] - l[1]) * (l[2] - l[1]);
-        bands[3] += (s - l[2]) * (s - l[2]);
-    }
-
-    wetCrossSum += (double) wetLeft * (double) wetRight;
-
-    const float magnitudes[4] { std::abs (dryLeft), std::abs (dryRight), std::abs (outLeft), std::abs (outRight) };
-    for (int i = 0; i < 4; ++i)
-        framePeaks[i] = std::max (framePeaks[i], magnitudes[i]);
-
-    if (++sampleCount >= frameLength)
-        finishFrame();
-}
-
 void MeterCapture::finishFrame() noexcept
 {
     const double samplesPerPair = 2.0 * sampleCount;
@@ -121,8 +91,8 @@ void MeterCapture::finishFrame() noexcept
 
     for (int k = 0; k < 4; ++k)
     {
-        frame.dry[k] = (float) std::sqrt (bandEnergy[0][k] / samplesPerPair);
-        frame.wet[k] = (float) std::sqrt (bandEnergy[1][k] / samplesPerPair);
+        frame.dry[k] = (float) std::sqrt ((bandEnergy[k][0] + bandEnergy[k][1]) / samplesPerPair);
+        frame.wet[k] = (float) std::sqrt ((bandEnergy[k][2] + bandEnergy[k][3]) / samplesPerPair);
         frame.peaks[k] = framePeaks[k];
     }
 

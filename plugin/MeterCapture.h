@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 /** One 512-sample summary of the audio for the editor's meters and particle field.
@@ -61,7 +63,40 @@ public:
     /** The rate of the samples to come; sets the band filters and clears. */
     void prepare (double sampleRate) noexcept;
 
-    void addSample (float dryLeft, float dryRight, float wetLeft, float wetRight, float outLeft, float outRight) noexcept;
+    /** One sample of the four measured signals and the output. Inline, as it runs
+        for every sample the engine host renders while capture is on. */
+    void addSample (float dryLeft, float dryRight, float wetLeft, float wetRight, float outLeft, float outRight) noexcept
+    {
+        // The four signals side by side, so that each step below is one short loop
+        // over them that the compiler turns into vector arithmetic.
+        const double s[4] { dryLeft, dryRight, wetLeft, wetRight };
+        double l0[4], l1[4], l2[4];
+
+        for (int c = 0; c < 4; ++c)
+        {
+            l0[c] = lowpassStates[0][c] += (s[c] - lowpassStates[0][c]) * lowpassCoefficients[0];
+            l1[c] = lowpassStates[1][c] += (s[c] - lowpassStates[1][c]) * lowpassCoefficients[1];
+            l2[c] = lowpassStates[2][c] += (s[c] - lowpassStates[2][c]) * lowpassCoefficients[2];
+        }
+
+        for (int c = 0; c < 4; ++c)
+        {
+            channelEnergy[c] += s[c] * s[c];
+            bandEnergy[0][c] += l0[c] * l0[c];
+            bandEnergy[1][c] += (l1[c] - l0[c]) * (l1[c] - l0[c]);
+            bandEnergy[2][c] += (l2[c] - l1[c]) * (l2[c] - l1[c]);
+            bandEnergy[3][c] += (s[c] - l2[c]) * (s[c] - l2[c]);
+        }
+
+        wetCrossSum += s[2] * s[3];
+
+        const float magnitudes[4] { std::abs (dryLeft), std::abs (dryRight), std::abs (outLeft), std::abs (outRight) };
+        for (int i = 0; i < 4; ++i)
+            framePeaks[i] = std::max (framePeaks[i], magnitudes[i]);
+
+        if (++sampleCount >= frameLength)
+            finishFrame();
+    }
 
     /** Clears the band filters and the frame being gathered; the ring stays. */
     void reset() noexcept;
@@ -78,10 +113,10 @@ private:
 
     std::atomic<bool> enabled { false };
     MeterRing ring;
-    double lowpassStates[4][3] {};
+    double lowpassStates[3][4] {};      // the 240, 1400 and 5000 Hz low-passes of dry left, dry right, wet left, wet right
     double lowpassCoefficients[3] {};
-    double bandEnergy[2][4] {};
-    double channelEnergy[4] {};
+    double bandEnergy[4][4] {};         // band squares per band and signal; each pair is summed when the frame ends
+    double channelEnergy[4] {};         // E dry left, E dry right, E wet left, E wet right
     float framePeaks[4] {};
     double wetCrossSum = 0.0;
     double meterSampleRate = 48000.0;

@@ -175,7 +175,7 @@ void VarnelReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     stampPlateStyleVersion (copy);
 
     if (const auto xml = copy.createXml())
-        copyXmlToBinary (*xml, destData);
+        writeStateBinary (*xml, destData);
 }
 
 void VarnelReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -183,7 +183,7 @@ void VarnelReverbAudioProcessor::setStateInformation (const void* data, int size
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 

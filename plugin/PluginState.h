@@ -13,6 +13,18 @@ void migrateStateTree (juce::ValueTree tree);
 /** Marks a tree as being of the current plate format. */
 void stampPlateStyleVersion (juce::ValueTree tree);
 
+/** Replaces the block's content with the saved-state format: "VC2!", the text's
+    length as a little-endian 32-bit word, the XML in the default text format (the
+    declaration, CR LF line ends, attributes wrapped at 60 characters) and a zero
+    byte that the length does not count. */
+void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destination);
+
+/** The XML of the saved-state format, or null: read as the framework's
+    getXmlFromBinary reads it (magic, a positive length word, the text cut to the
+    data), except that a text whose elements nest far deeper than a state ever does
+    is refused before it reaches the parser. */
+std::unique_ptr<juce::XmlElement> readStateBinary (const void* data, int sizeInBytes);
+
 namespace StateKeys
 {
 inline const juce::Identifier editorState { "editorState" };
