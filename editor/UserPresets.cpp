@@ -25,6 +25,9 @@ namespace
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
             return {};
 
+        if (nestsDeeperThan (text, maxStateNesting))
+            return {};
+
         return juce::XmlDocument (text).getDocumentElement();
     }
 

@@ -192,8 +192,13 @@ std::unique_ptr<juce::XmlElement> readStateBinary (const void* data, int sizeInB
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length));
-    if (nestsDeeperThan (text.toRawUTF8(), 32))
+    if (nestsDeeperThan (text, maxStateNesting))
         return {};
 
     return juce::parseXML (text);
+}
+
+bool nestsDeeperThan (const juce::String& xmlText, int limit)
+{
+    return nestsDeeperThan (xmlText.toRawUTF8(), limit);
 }

@@ -25,6 +25,13 @@ void writeStateBinary (const juce::XmlElement& xml, juce::MemoryBlock& destinati
     is refused before it reaches the parser. */
 std::unique_ptr<juce::XmlElement> readStateBinary (const void* data, int sizeInBytes);
 
+/** True when the XML text's elements nest deeper than the limit. The framework's
+    XML parser recurses once per level, so outside text is checked before parsing. */
+bool nestsDeeperThan (const juce::String& xmlText, int limit);
+
+/** Far deeper than a state or preset ever nests (they have two levels). */
+inline constexpr int maxStateNesting = 32;
+
 namespace StateKeys
 {
 inline const juce::Identifier editorState { "editorState" };

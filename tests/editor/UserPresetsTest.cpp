@@ -306,6 +306,19 @@ TEST_F (UserPresets, DocumentTypesAreRefusedAndWhatTheyNameIsNeverOpened)
     ::close (watch);
 }
 
+TEST_F (UserPresets, AFileNestedFarTooDeepIsSkippedWithoutCrashing)
+{
+    ASSERT_TRUE (saveUserPreset ("Plain", processor.getParameters(), folder).isNotEmpty());
+
+    // The framework's parser recurses once per level; this depth would overflow the stack.
+    juce::String deep;
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    ASSERT_TRUE (folder.getChildFile ("Deep.varnelreverb").replaceWithText ("<Parameters>" + deep));
+
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Plain" }));
+}
+
 TEST_F (UserPresets, ReadOnlyFolderGivesTheErrorAndLeavesNothingBehind)
 {
     ASSERT_TRUE (saveUserPreset ("Existing", processor.getParameters(), folder).isNotEmpty());
