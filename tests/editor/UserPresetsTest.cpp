@@ -311,10 +311,10 @@ TEST_F (UserPresets, AFileNestedFarTooDeepIsSkippedWithoutCrashing)
     ASSERT_TRUE (saveUserPreset ("Plain", processor.getParameters(), folder).isNotEmpty());
 
     // The framework's parser recurses once per level; this depth would overflow the stack.
-    juce::String deep;
+    std::string deep = "<Parameters>";
     for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
-    ASSERT_TRUE (folder.getChildFile ("Deep.varnelreverb").replaceWithText ("<Parameters>" + deep));
+        deep += "<a>";
+    ASSERT_TRUE (folder.getChildFile ("Deep.varnelreverb").replaceWithText (juce::String (deep)));
 
     EXPECT_EQ (userNames(), juce::StringArray ({ "Plain" }));
 }
