@@ -21,6 +21,9 @@ public:
     static constexpr SettingFallbacks fallbacks { 2.0f, 15.0f, 6000.0f, -16.0f, 300.0f, 1.0f, 100.0f,
                                                   35.0f, 100.0f, 100.0f, 0.5f, 20.0f, 20.0f, 9000.0f };
 
+    /** The clamped, ramped settings as the core last saw them (read-only, for tests). */
+    const EngineFrame& getFrame() const noexcept { return frame; }
+
 private:
     ChamberCore core;
     EngineFrame frame;

@@ -60,7 +60,10 @@ void EngineFrame::setTargets (const EngineParams& params, const SettingFallbacks
         auto& smoother = smoothers[(size_t) i];
 
         if (primed)
-            smoother.setTargetValue (value);
+        {
+            if (! approximatelyEqual (value, smoother.getTargetValue()))
+                smoother.setTargetValue (value);
+        }
         else
             smoother.setCurrentAndTargetValue (value);
     }

@@ -5,11 +5,26 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace dsp_engines
 {
+
+/** True when b is within float rounding of a (absolute tolerance the smallest normal
+    float, relative tolerance the float epsilon): a host's value that only jitters
+    in its last bit must not restart a 50 ms glide. */
+inline bool approximatelyEqual (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
 
 /** The fallback of each ReverbSettings field for a value that is not finite;
     every engine has its own set, matching its family's character. */

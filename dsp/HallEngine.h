@@ -24,6 +24,9 @@ public:
     static constexpr SettingFallbacks fallbacks { 3.99f, 20.0f, 6000.0f, -24.0f, 300.0f, 1.5f, 100.0f,
                                                   50.0f, 100.0f, 100.0f, 2.53f, 38.0f, 10.0f, 8010.0f };
 
+    /** The clamped, ramped settings as the core last saw them (read-only, for tests). */
+    const EngineFrame& getFrame() const noexcept { return frame; }
+
 private:
     ConcertHallCore concertHall;
     CathedralCore cathedral;

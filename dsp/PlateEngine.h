@@ -22,6 +22,9 @@ public:
     static constexpr SettingFallbacks fallbacks { 2.39f, 15.0f, 6000.0f, -18.0f, 300.0f, 1.0f, 100.0f,
                                                   30.0f, 100.0f, 100.0f, 0.8f, 20.0f, 20.0f, 9000.0f };
 
+    /** The clamped, ramped settings as the core last saw them (read-only, for tests). */
+    const EngineFrame& getFrame() const noexcept { return frame; }
+
 private:
     SilkPlateCore silk;
     SteelPlateCore steel;

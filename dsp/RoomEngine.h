@@ -21,6 +21,9 @@ public:
     static constexpr SettingFallbacks fallbacks { 0.8f, 5.0f, 6000.0f, -12.0f, 300.0f, 1.0f, 100.0f,
                                                   25.0f, 100.0f, 100.0f, 0.5f, 15.0f, 20.0f, 10000.0f };
 
+    /** The clamped, ramped settings as the core last saw them (read-only, for tests). */
+    const EngineFrame& getFrame() const noexcept { return frame; }
+
 private:
     RoomCore core;
     EngineFrame frame;

@@ -29,8 +29,8 @@ struct Character
 inline const std::vector<Character>& allCharacters()
 {
     static const std::vector<Character> characters {
-        { "ModernSilk", 0, 0, false },
-        { "ClassicSteel", 0, 1, false },
+        { "ModernSilk", 0, 0, true },
+        { "ClassicSteel", 0, 1, true },
         { "StudioRoom", 1, 0, false },
         { "LiveRoom", 1, 1, false },
         { "ConcertHall", 2, 0, true },
