@@ -43,6 +43,29 @@ private:
     }
 };
 
+/** What the passes of every element share for one set of settings: the filter
+    corners and the decay times of the full band, the bass band, the treble and the
+    band below 260 Hz. Worked out once per coefficient update, then applied to each
+    element's own pass length. */
+struct DampingRule
+{
+    float decay = 1.0f;       // full band, seconds
+    float bassDecay = 1.0f;   // below bass_freq
+    float trebleDecay = 1.0f; // above high_freq
+    float shelfDecay = 1.0f;  // below 260 Hz, before shelfAmount
+    float shelfAmount = 0.22f;
+    float shelfCoef = 0.0f;
+    float bassCoef = 0.0f;
+    float dampCoef = 0.0f;
+};
+
+/** The silk rule (0.22 of the decay below 260 Hz) and the steel rule (0.32). */
+DampingRule makeDampingRule (double sampleRate, const ReverbSettings& s) noexcept;
+DampingRule makeSteelDampingRule (double sampleRate, const ReverbSettings& s) noexcept;
+
+/** The filter of one pass of the given length under a rule. */
+void applyDampingRule (DampingFilter& filter, const DampingRule& rule, float seconds) noexcept;
+
 /** Per-pass gains for a pass of the given length, so that repeated passes fall by
     60 dB in `decay` seconds (bass and treble by what the tone settings ask). */
 void computeDampingCoefficients (DampingFilter& filter, double sampleRate, float seconds, const ReverbSettings& s) noexcept;

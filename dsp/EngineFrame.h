@@ -51,24 +51,55 @@ public:
 
     /** Renders numSamples through the core: ramps advance per sample, the core's
         coefficients follow on the first sample of every period, and a sample that
-        is not finite enters the core as 0. update is called with the settings. */
+        is not finite enters the core as 0. update is called with the settings.
+        A core that can render a run of samples at once gets each stretch between
+        two coefficient updates in one call. */
     template <typename Core, typename Update>
     void run (Core& core, Update&& update,
               const float* inputLeft, const float* inputRight,
               float* outputLeft, float* outputRight, int numSamples) noexcept
     {
-        for (int n = 0; n < numSamples; ++n)
+        if constexpr (requires (float* x) { core.processBlock (x, x, x, x, 1); })
         {
-            advance();
+            // The inputs of a stretch are taken before any of its outputs are
+            // written, so the buffers may alias.
+            std::array<float, coefficientPeriod> left, right;
 
-            if (updateCounter == 0)
-                update (core, settings);
+            for (int n = 0; n < numSamples;)
+            {
+                const auto count = std::min (numSamples - n, coefficientPeriod - updateCounter);
 
-            updateCounter = (updateCounter + 1) % coefficientPeriod;
+                for (int i = 0; i < count; ++i)
+                {
+                    advance();
 
-            const auto out = core.processSample (finiteOrZero (inputLeft[n]), finiteOrZero (inputRight[n]));
-            outputLeft[n] = out.left;
-            outputRight[n] = out.right;
+                    if (i == 0 && updateCounter == 0)
+                        update (core, settings);
+
+                    left[(size_t) i] = finiteOrZero (inputLeft[n + i]);
+                    right[(size_t) i] = finiteOrZero (inputRight[n + i]);
+                }
+
+                updateCounter = (updateCounter + count) % coefficientPeriod;
+                core.processBlock (left.data(), right.data(), outputLeft + n, outputRight + n, count);
+                n += count;
+            }
+        }
+        else
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                advance();
+
+                if (updateCounter == 0)
+                    update (core, settings);
+
+                updateCounter = (updateCounter + 1) % coefficientPeriod;
+
+                const auto out = core.processSample (finiteOrZero (inputLeft[n]), finiteOrZero (inputRight[n]));
+                outputLeft[n] = out.left;
+                outputRight[n] = out.right;
+            }
         }
     }
 

@@ -1,8 +1,11 @@
 #include "SilkPlateCore.h"
 
+#include "DampedDelay.h"
 #include "Hadamard8.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -11,10 +14,8 @@ namespace
 {
     enum Filter { inputLowPass, inputHighPass, highCut, lowCut };
 
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
-    // Mutually prime-ish lengths (ms at size scale 1) so no two lines share a
-    // resonance; A and B are the two stages of each line.
+    // Lengths (ms at size scale 1) spread so that no two lines share a resonance;
+    // A and B are the two stages of each line.
     constexpr std::array<float, 8> allpassAMs { 9.7f, 14.3f, 7.7f, 11.3f, 13.1f, 8.9f, 16.3f, 10.9f };
     constexpr std::array<float, 8> allpassASign { -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
     constexpr std::array<float, 8> delayAMs { 41.3f, 47.9f, 53.9f, 37.1f, 44.9f, 51.1f, 39.1f, 49.3f };
@@ -27,21 +28,27 @@ namespace
     constexpr std::array<double, 8> rateFactor { 0.83, 1.07, 0.67, 1.31, 0.93, 1.17, 0.73, 1.43 };
     constexpr std::array<double, 8> startPhase { 0.0, 1.31, 2.51, 4.09, 0.71, 2.09, 3.61, 5.33 };
 
-    // Even lines take the left input, odd lines the right.
-    constexpr std::array<int, 8> inputChannel { 0, 1, 0, 1, 0, 1, 0, 1 };
-
-    // Output taps as fractions of each delay's length, with a sign per output:
-    // the spread of positions and signs decorrelates the two outputs.
-    constexpr std::array<float, 8> tapA { 0.071f, 0.066f, 0.35f, 0.44f, 0.29f, 0.37f, 0.17f, 0.23f };
-    constexpr std::array<float, 8> tapALeft { 1, 1, 1, 1, -1, -1, 1, 1 };
-    constexpr std::array<float, 8> tapARight { 1, 1, -1, -1, 1, 1, 1, 1 };
-    constexpr std::array<float, 8> tapB { 0.41f, 0.67f, 0.29f, 0.53f, 0.31f, 0.59f, 0.71f, 0.47f };
-    constexpr std::array<float, 8> tapBLeft { 1, 1, -1, -1, 1, 1, -1, -1 };
-    constexpr std::array<float, 8> tapBRight { 1, 1, 1, 1, -1, -1, -1, -1 };
+    // Output taps as fractions of each delay's length (delays A, then B), with a
+    // sign per output: the spread of positions and signs decorrelates the outputs.
+    constexpr std::array<float, 16> tapFraction { 0.071f, 0.066f, 0.35f, 0.44f, 0.29f, 0.37f, 0.17f, 0.23f,
+                                                  0.41f, 0.67f, 0.29f, 0.53f, 0.31f, 0.59f, 0.71f, 0.47f };
     constexpr float tapGain = 0.4f;
+    constexpr std::array<float, 16> tapLeft { tapGain, tapGain, tapGain, tapGain, -tapGain, -tapGain, tapGain, tapGain,
+                                              tapGain, tapGain, -tapGain, -tapGain, tapGain, tapGain, -tapGain, -tapGain };
+    constexpr std::array<float, 16> tapRight { tapGain, tapGain, -tapGain, -tapGain, tapGain, tapGain, tapGain, tapGain,
+                                               tapGain, tapGain, tapGain, tapGain, -tapGain, -tapGain, -tapGain, -tapGain };
 
     // Input diffusion chain, short to long, so the attack smears before the tank.
     constexpr std::array<float, 6> diffuserMs { 1.17f, 1.87f, 3.13f, 4.37f, 6.79f, 9.71f };
+
+    template <size_t Lanes>
+    void setPass (DampedDelayBank<Lanes>& bank, size_t lane, double sr, float seconds, const DampingRule& rule)
+    {
+        const auto length = TankDelay::wholeSamples (sr, seconds);
+        DampingFilter f;
+        applyDampingRule (f, rule, length / (float) sr);
+        bank.setPass (lane, length, f);
+    }
 }
 
 void SilkPlateCore::prepare (double newSampleRate)
@@ -51,17 +58,11 @@ void SilkPlateCore::prepare (double newSampleRate)
     for (auto& line : preDelayLines)
         line.allocateSamples ((int) (sampleRate * 0.26));
 
-    for (auto& channel : diffusers)
-        for (auto& d : channel)
-            d.line.allocate (sampleRate, 0.07);
+    diffusers.allocate (sampleRate, 0.07);
+    tankAllpasses.allocate (sampleRate, 0.04);
+    tankDelays.allocate (sampleRate, 0.065);
 
-    for (size_t k = 0; k < numLines; ++k)
-        for (size_t stage = 0; stage < 2; ++stage)
-        {
-            tankAllpasses[k][stage].line.allocate (sampleRate, 0.04);
-            tankDelays[k][stage].line.allocate (sampleRate, 0.065);
-        }
-
+    coefficientsCurrent = false;
     reset();
 }
 
@@ -70,22 +71,9 @@ void SilkPlateCore::reset() noexcept
     for (auto& line : preDelayLines)
         line.clear();
 
-    const auto clearElement = [] (TankDelay& d)
-    {
-        d.line.clear();
-        d.filter.clearState();
-    };
-
-    for (auto& channel : diffusers)
-        for (auto& d : channel)
-            clearElement (d);
-
-    for (size_t k = 0; k < numLines; ++k)
-        for (size_t stage = 0; stage < 2; ++stage)
-        {
-            clearElement (tankAllpasses[k][stage]);
-            clearElement (tankDelays[k][stage]);
-        }
+    diffusers.clear();
+    tankAllpasses.clear();
+    tankDelays.clear();
 
     for (auto& filter : filters)
         for (auto& f : filter)
@@ -94,18 +82,24 @@ void SilkPlateCore::reset() noexcept
     for (auto& t : tone)
         t.clearState();
 
-    phases = startPhase;
+    oscillators.setPhases (startPhase);
 }
 
 void SilkPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
 {
+    if (coefficientsCurrent && std::memcmp (&s, &appliedSettings, sizeof s) == 0)
+        return;
+
+    appliedSettings = s;
+    coefficientsCurrent = true;
+
     const auto sr = sampleRate;
     const auto E = s.early_diff / 100.0f;
     const auto L = std::pow (s.late_diff / 100.0f, 1.35f);
     const auto A = s.attack / 100.0f;
     const auto S = 0.55f + 0.0055f * s.size;
 
-    // attack only stretches the input diffusion; size leaves it alone
+    // attack only stretches the input diffusion and slows the build-up; size leaves it alone
     const auto D = 0.18f + 0.92f * E;
     const auto G = 0.04f + 0.72f * E;
     const auto F = 1.0f + 3.2f * A * A;
@@ -113,118 +107,190 @@ void SilkPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
     preDelay = (float) sr * s.predelay * 0.001f;
     modDepth = (float) sr * s.mod_depth * 0.0000025f;
     modRate = s.mod_rate;
+    oscillators.setRate (modRate, rateFactor, sr);
 
     // The diffusers only lose level and a little low end; the tone settings act in the tank.
     auto diffuserSettings = s;
     diffuserSettings.high_shelf = 0.0f;
     diffuserSettings.bass_mult = 1.0f;
+    const auto diffuserRule = makeDampingRule (sr, diffuserSettings);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numDiffusers; ++i)
+        {
+            const auto lane = diffuserLane (ch, i);
+            setPass (diffusers, lane, sr, diffuserMs[(size_t) i] * 0.001f * D * F, diffuserRule);
+            diffusers.setAllpassGain (lane, G);
+        }
+
+    const auto inputLowPassCoef = OnePole::designCoefficient (15500.0, sr);
+    const auto inputHighPassCoef = OnePole::designCoefficient (25.0, sr);
+    const auto highCutCoef = OnePole::settingCoefficient (s.high_cut, sr);
+    const auto lowCutCoef = OnePole::settingCoefficient (s.low_cut, sr);
+    computeToneCoefficients (tone[0], sr, s);
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        for (size_t i = 0; i < numDiffusers; ++i)
-        {
-            diffusers[ch][i].setLength (sr, diffuserMs[i] * 0.001f * D * F, diffuserSettings);
-            diffusers[ch][i].allpassGain = G;
-        }
-
-        filters[inputLowPass][ch].coef = OnePole::designCoefficient (15500.0, sr);
-        filters[inputHighPass][ch].coef = OnePole::designCoefficient (25.0, sr);
-        filters[highCut][ch].coef = OnePole::settingCoefficient (s.high_cut, sr);
-        filters[lowCut][ch].coef = OnePole::settingCoefficient (s.low_cut, sr);
-        computeToneCoefficients (tone[ch], sr, s);
+        filters[inputLowPass][ch].coef = inputLowPassCoef;
+        filters[inputHighPass][ch].coef = inputHighPassCoef;
+        filters[highCut][ch].coef = highCutCoef;
+        filters[lowCut][ch].coef = lowCutCoef;
     }
+    tone[1].copyCoefficientsFrom (tone[0]);
 
     // late_diff lengthens the tank allpasses and raises their gains; size scales
     // every tank element, and with them the output taps
-    for (size_t k = 0; k < numLines; ++k)
+    const auto rule = makeDampingRule (sr, s);
+
+    for (int k = 0; k < numLines; ++k)
     {
-        auto& apA = tankAllpasses[k][0];
-        auto& apB = tankAllpasses[k][1];
-        apA.setLength (sr, allpassAMs[k] * 0.001f * (0.55f + 0.55f * L) * S, s);
-        apA.allpassGain = (0.03f + 0.75f * L) * allpassASign[k];
-        tankDelays[k][0].setLength (sr, delayAMs[k] * 0.001f * S, s);
-        apB.setLength (sr, allpassBMs[k] * 0.001f * (0.55f + 0.55f * L) * S, s);
-        apB.allpassGain = (0.02f + 0.7f * L) * allpassBSign[k];
-        tankDelays[k][1].setLength (sr, delayBMs[k] * 0.001f * S, s);
+        const auto i = (size_t) k;
+        const auto a = tankLane (k, 0), b = tankLane (k, 1);
+        setPass (tankAllpasses, a, sr, allpassAMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankAllpasses.setAllpassGain (a, (0.03f + 0.75f * L) * allpassASign[i]);
+        setPass (tankDelays, a, sr, delayAMs[i] * 0.001f * S, rule);
+        setPass (tankAllpasses, b, sr, allpassBMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankAllpasses.setAllpassGain (b, (0.02f + 0.7f * L) * allpassBSign[i]);
+        setPass (tankDelays, b, sr, delayBMs[i] * 0.001f * S, rule);
     }
+
+    for (size_t lane = 0; lane < taps.size(); ++lane)
+        taps[lane] = tankDelays.tapAt (lane, tankDelays.getLength (lane) * tapFraction[lane]);
+
+    chunkLength = maxChunk;
+    for (size_t lane = 0; lane < taps.size(); ++lane)
+    {
+        // the shortest reach of a modulated allpass read, one sample to spare for rounding
+        const auto allpassReach = (int) std::floor (tankAllpasses.getLength (lane) - 1.0f - std::abs (modDepth)) - 1;
+        const auto delayReach = (int) tankDelays.getLength (lane) - 1;
+        // a tap must not be overwritten by the chunk's later writes
+        const auto tapRoom = (int) tankDelays.getSlots() - 2 - (int) std::ceil (tankDelays.getLength (lane) * tapFraction[lane]);
+        chunkLength = std::min ({ chunkLength, allpassReach + 1, delayReach + 1, tapRoom });
+    }
+    chunkLength = std::max (1, chunkLength);
 }
 
 StereoSample SilkPlateCore::processSample (float left, float right) noexcept
 {
-    std::array<float, 2> in { left, right };
+    StereoSample out;
+    processBlock (&left, &right, &out.left, &out.right, 1);
+    return out;
+}
 
-    for (size_t ch = 0; ch < 2; ++ch)
+// Built for AVX2 as well as for the baseline, the processor choosing at load time;
+// both give the same samples bit for bit (no fused multiply-adds in either).
+__attribute__ ((target_clones ("avx2", "default")))
+void SilkPlateCore::processBlock (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        auto& line = preDelayLines[ch];
-        line.write (in[ch]);
-        auto p = line.read (preDelay);
-        p = p - filters[inputHighPass][ch].process (p);
-        p = filters[inputLowPass][ch].process (p);
+        const auto n = std::min (chunkLength, numSamples - start);
+        processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
+    }
+}
 
-        for (auto& d : diffusers[ch])
-            p = d.processAllpass (p, 0.0f);
+[[gnu::always_inline]] inline void SilkPlateCore::processChunk (const float* left, const float* right,
+                                                                float* outLeft, float* outRight, size_t count) noexcept
+{
+    // Input: pre-delay (read after the write, so 0 passes the sample straight on),
+    // band limit, then each channel's chain of six diffusers.
+    for (size_t j = 0; j < count; ++j)
+    {
+        std::array<float, 2> in { left[j], right[j] };
 
-        in[ch] = p;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& line = preDelayLines[ch];
+            line.write (in[ch]);
+            auto p = line.read (preDelay);
+            p = p - filters[inputHighPass][ch].process (p);
+            in[ch] = filters[inputLowPass][ch].process (p);
+        }
+
+        diffusers.processAllpassChains<2, numDiffusers> (in);
+        inputs[j] = in;
     }
 
-    std::array<float, numLines> outA, outB;
-    for (size_t k = 0; k < numLines; ++k)
+    // Tank: the damped ends of every line, each read before its own sample's writes.
+    constexpr size_t n = numLines;
+    tankDelays.readPasses (count, ends.data());
+
+    for (size_t j = 0; j < count; ++j)
     {
-        outB[k] = tankDelays[k][1].process (0.0f);
-        outA[k] = tankDelays[k][0].process (0.0f);
+        std::copy (ends[j].begin() + n, ends[j].end(), mixed[j].begin());
+        hadamard8 (mixed[j]);
     }
 
-    auto H = outB;
-    hadamard8 (H);
-
-    for (size_t k = 0; k < numLines; ++k)
+    // The two stages of a line are modulated in opposite directions.
+    oscillators.advance (count, offsets.data(), modDepth);
+    for (size_t j = 0; j < count; ++j)
     {
-        auto& phase = phases[k];
-        phase += (double) modRate * twoPi * rateFactor[k] / sampleRate;
-        if (phase >= twoPi)
-            phase -= twoPi;
-
-        const auto m = (float) std::sin (phase) * modDepth;
-
-        auto& apA = tankAllpasses[k][0];
-        const auto tA = apA.process (m);
-        const auto vA = 0.5f * in[(size_t) inputChannel[k]] + H[k] + apA.allpassGain * tA;
-        apA.line.write (vA);
-        tankDelays[k][0].line.write (tA - apA.allpassGain * vA);
-
-        auto& apB = tankAllpasses[k][1];
-        const auto tB = apB.process (-0.71f * m);
-        const auto vB = outA[k] + apB.allpassGain * tB;
-        apB.line.write (vB);
-        tankDelays[k][1].line.write (tB - apB.allpassGain * vB);
+        #pragma omp simd
+        for (size_t k = 0; k < n; ++k)
+        {
+            modulation[j][k] = offsets[j][k];
+            modulation[j][k + n] = -0.71f * offsets[j][k];
+        }
     }
 
-    float sumL = 0.0f, sumR = 0.0f;
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        const auto& d = tankDelays[k][0];
-        const auto a = d.line.read (d.length * tapA[k]);
-        sumL += (tapALeft[k] * tapGain) * a;
-        sumR += (tapARight[k] * tapGain) * a;
-    }
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        const auto& d = tankDelays[k][1];
-        const auto b = d.line.read (d.length * tapB[k]);
-        sumL += (tapBLeft[k] * tapGain) * b;
-        sumR += (tapBRight[k] * tapGain) * b;
-    }
+    tankAllpasses.readPasses (count, modulation.data(), passes.data());
 
-    std::array<float, 2> out { sumL, sumR };
-    for (size_t ch = 0; ch < 2; ++ch)
+    // Stage A takes half the input on even lines (left) or odd lines (right) plus
+    // the mix; stage B takes what comes out of delay A. The allpass writes go where
+    // the modulation was, the delay writes where the ends were.
+    const auto& g = tankAllpasses.getAllpassGains();
+    for (size_t j = 0; j < count; ++j)
     {
-        auto y = tone[ch].process (out[ch]);
-        y = y - filters[lowCut][ch].process (y);
-        y = filters[highCut][ch].process (y);
-        out[ch] = y;
-    }
+        const auto& t = passes[j];
+        auto& v = modulation[j];
+        auto& d = ends[j];
+        const auto halfLeft = 0.5f * inputs[j][0], halfRight = 0.5f * inputs[j][1];
 
-    return { out[0], out[1] };
+        #pragma omp simd
+        for (size_t k = 0; k < n; ++k)
+        {
+            v[k] = (k % 2 == 0 ? halfLeft : halfRight) + mixed[j][k] + g[k] * t[k];
+            v[k + n] = d[k] + g[k + n] * t[k + n];
+        }
+
+        #pragma omp simd
+        for (size_t k = 0; k < 2 * n; ++k)
+            d[k] = t[k] - g[k] * v[k];
+    }
+    tankAllpasses.write (count, modulation.data());
+    tankDelays.write (count, ends.data());
+
+    // Output taps, each as its own sample's writes left the lines, summed in order
+    // (delays A, then delays B); then tone and cuts.
+    for (size_t j = 0; j < count; ++j)
+    {
+        Tank::Block x, l, r;
+        tankDelays.read (taps, (uint32_t) (count - 1 - j), x);
+
+        #pragma omp simd
+        for (size_t k = 0; k < 2 * n; ++k)
+        {
+            l[k] = tapLeft[k] * x[k];
+            r[k] = tapRight[k] * x[k];
+        }
+
+        std::array<float, 2> out { 0.0f, 0.0f };
+        for (size_t k = 0; k < 2 * n; ++k)
+        {
+            out[0] += l[k];
+            out[1] += r[k];
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto y = tone[ch].process (out[ch]);
+            y = y - filters[lowCut][ch].process (y);
+            out[ch] = filters[highCut][ch].process (y);
+        }
+
+        outLeft[j] = out[0];
+        outRight[j] = out[1];
+    }
 }
 
 } // namespace dsp_engines

@@ -26,6 +26,18 @@ struct ToneFilter
         return y2 + lowShelf * bass + highShelf * (y2 - high);
     }
 
+    /** Takes another channel's coefficients, keeping this channel's states. */
+    void copyCoefficientsFrom (const ToneFilter& other) noexcept
+    {
+        lp240.coef = other.lp240.coef;
+        lp550.coef = other.lp550.coef;
+        lp1600.coef = other.lp1600.coef;
+        lpBass.coef = other.lpBass.coef;
+        lpHigh.coef = other.lpHigh.coef;
+        lowShelf = other.lowShelf;
+        highShelf = other.highShelf;
+    }
+
     void clearState() noexcept { lp240.state = lp550.state = lp1600.state = lpBass.state = lpHigh.state = 0.0f; }
 };
 

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace dsp_engines
+{
+
+/** Lanes free-running sine oscillators for the tanks' modulation: each advances by
+    its own phase increment per sample and wraps within [0, 2π).
+
+    Their output is exactly (float) std::sin (phase), but computed for all lanes at
+    once: a polynomial, good to about 1e-15, gives the double, and only when that
+    lies too close to a boundary between two floats for the rounding to be certain
+    does a lane ask std::sin itself (about once in a million samples). */
+template <size_t Lanes>
+class SineOscillatorBank
+{
+public:
+    using Phases = std::array<double, Lanes>;
+
+    static constexpr double twoPi = 6.283185307179586476925286766559;
+
+    void setPhases (const Phases& newPhases) noexcept { phases = newPhases; }
+    const Phases& getPhases() const noexcept { return phases; }
+
+    /** Each lane runs at rateHz × its factor. */
+    void setRate (float rateHz, const Phases& factors, double sampleRate) noexcept
+    {
+        #pragma omp simd
+        for (size_t k = 0; k < Lanes; ++k)
+            increments[k] = (double) rateHz * twoPi * factors[k] / sampleRate;
+    }
+
+    /** Advances every lane one sample and writes (float) sin (phase) × depth. */
+    void advance (std::array<float, Lanes>& out, float depth) noexcept { advance (1, &out, depth); }
+
+    /** The same for count samples in a row, out[j] being sample j. */
+    void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
+    {
+        auto p = phases;
+        const auto inc = increments;
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            #pragma omp simd
+            for (size_t k = 0; k < Lanes; ++k)
+            {
+                const auto next = p[k] + inc[k];
+                p[k] = next >= twoPi ? next - twoPi : next;
+            }
+
+            // With no depth the product is a zero either way, and its sign cannot
+            // move a read point: skip the sines.
+            if (depth == 0.0f)
+                out[j].fill (0.0f);
+            else
+                sines (p, out[j], depth);
+        }
+
+        phases = p;
+    }
+
+private:
+    static void sines (const Phases& phase, std::array<float, Lanes>& out, float depth) noexcept
+    {
+        Phases s;
+
+        #pragma omp simd
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            const auto x = phase[k];
+
+            // sin (x) = -sin (x - π) for the upper half turn, sin (y) = sin (π - y)
+            // above a quarter turn; both subtractions are exact in their first part.
+            const bool upper = x > piHigh;
+            auto y = upper ? (x - piHigh) - piLow : x;
+            y = y > halfPi ? (piHigh - y) + piLow : y;
+
+            const auto y2 = y * y;
+            auto p = c19;
+            p = p * y2 + c17;
+            p = p * y2 + c15;
+            p = p * y2 + c13;
+            p = p * y2 + c11;
+            p = p * y2 + c9;
+            p = p * y2 + c7;
+            p = p * y2 + c5;
+            p = p * y2 + c3;
+            const auto v = y + y * y2 * p;
+            s[k] = upper ? -v : v;
+        }
+
+        int uncertain = 0;
+        #pragma omp simd reduction (| : uncertain)
+        for (size_t k = 0; k < Lanes; ++k)
+            uncertain |= isUncertain (phase[k], s[k]) ? 1 : 0;
+
+        if (uncertain != 0)
+            for (size_t k = 0; k < Lanes; ++k)
+                if (isUncertain (phase[k], s[k]))
+                    s[k] = std::sin (phase[k]);
+
+        #pragma omp simd
+        for (size_t k = 0; k < Lanes; ++k)
+            out[k] = (float) s[k] * depth;
+    }
+
+    /** Whether the polynomial's float might differ from std::sin's for this phase. */
+    static bool isUncertain (double phase, double s) noexcept
+    {
+        const bool inRange = phase >= 0.0 && phase < twoPi;
+        return ! inRange || (float) (s - tolerance) != (float) (s + tolerance);
+    }
+
+    static constexpr double piHigh = 3.141592653589793;      // π rounded to double
+    static constexpr double piLow = 1.2246467991473532e-16;  // π - piHigh
+    static constexpr double halfPi = 1.5707963267948966;
+
+    // Taylor terms of sin to y^19: on [0, π/2] the first left out is below 3e-16.
+    static constexpr double c3 = -1.0 / 6.0;
+    static constexpr double c5 = 1.0 / 120.0;
+    static constexpr double c7 = -1.0 / 5040.0;
+    static constexpr double c9 = 1.0 / 362880.0;
+    static constexpr double c11 = -1.0 / 39916800.0;
+    static constexpr double c13 = 1.0 / 6227020800.0;
+    static constexpr double c15 = -1.0 / 1307674368000.0;
+    static constexpr double c17 = 1.0 / 355687428096000.0;
+    static constexpr double c19 = -1.0 / 121645100408832000.0;
+
+    // Far above the polynomial's error and std::sin's (under one double ulp), so
+    // where both ends of this interval round to one float, both results do too.
+    static constexpr double tolerance = 1.0e-14;
+
+    Phases phases {};
+    Phases increments {};
+};
+
+} // namespace dsp_engines
