@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -33,22 +34,25 @@ struct ReadPoint
 
 /** Lanes damped delays of one allocation, side by side: the lines of a plate tank
     or a bank of diffusers. Each lane behaves exactly like a TankDelay (a DampedDelay
-    with its allpass gain); holding them as one interleaved ring and one array per
-    coefficient lets a sample's filter work run across all lanes at once.
+    with its allpass gain); holding the lanes' coefficients as arrays lets a
+    sample's filter work run across all lanes at once, and runs of up to maxRun
+    samples are handled stage by stage.
 
-    Each lane keeps its own contiguous ring (all of one size, sharing one write
-    position), so a lane's reads and writes walk through memory one sample at a
-    time and stay in cache however many lanes there are. */
+    Each lane keeps its own ring (all of one power-of-two size, sharing one write
+    position), followed by a copy of its first maxRun slots, so that a run of
+    samples read from one lane is one contiguous stretch of memory. */
 template <size_t Lanes>
 class DampedDelayBank
 {
 public:
     using Block = std::array<float, Lanes>;
+    static constexpr size_t maxRun = 32;
+    using Run = std::array<float, maxRun>;
 
     /** Where a plain read of one lane lands, relative to the write position. */
     struct Tap
     {
-        uint32_t offset = 0; // to add to the write position, modulo the ring size
+        uint32_t offset = 0; // added to the write position, modulo the ring size
         float frac = 0.0f;
     };
 
@@ -61,9 +65,9 @@ public:
         while (size < (uint32_t) maxDelay + 4)
             size <<= 1;
 
-        // Lanes start a few cache lines apart beyond their ring size, so that lanes
-        // at the same position do not compete for the same cache set.
-        const auto spacing = size + 16 * 3;
+        // Beyond the copied slots, lanes sit a cache line further apart than the
+        // ring size, so lanes at one position do not compete for one cache set.
+        const auto spacing = size + (uint32_t) maxRun + 16;
         ring.assign ((size_t) spacing * Lanes, 0.0f);
         mask = size - 1;
         writePosition = 0;
@@ -86,7 +90,7 @@ public:
     void setPass (size_t lane, float lengthInSamples, const DampingFilter& f) noexcept
     {
         length[lane] = lengthInSamples;
-        passOffset[lane] = offsetFor (ReadPoint::at (0.0f + lengthInSamples - 1.0f, maxDelay).whole);
+        passWhole[lane] = ReadPoint::at (0.0f + lengthInSamples - 1.0f, maxDelay).whole;
         shelfCoef[lane] = f.shelfCoef;
         shelfGainLessOne[lane] = f.shelfGain - 1.0f;
         bassCoef[lane] = f.bassCoef;
@@ -97,41 +101,77 @@ public:
         hfComplement[lane] = 1.0f - f.hfRatio;
     }
 
+    /** The same from a length in seconds, rounded to whole samples (at least 1), with
+        the decay filter for that whole-sample length under rule, as
+        DampedDelay::setLength does it. */
+    void setPass (size_t lane, double sampleRate, float seconds, const DampingRule& rule) noexcept
+    {
+        const auto samples = std::max (1.0f, std::round ((float) sampleRate * seconds));
+        DampingFilter f;
+        applyDampingRule (f, rule, samples / (float) sampleRate);
+        setPass (lane, samples, f);
+    }
+
     void setAllpassGain (size_t lane, float g) noexcept { allpassGain[lane] = g; }
 
     float getLength (size_t lane) const noexcept { return length[lane]; }
     float getAllpassGain (size_t lane) const noexcept { return allpassGain[lane]; }
     const Block& getAllpassGains() const noexcept { return allpassGain; }
 
-    /** How many samples the ring holds, and the longest read it honours. */
+    /** How many samples a ring holds, and the longest read it honours. */
     uint32_t getSlots() const noexcept { return mask + 1; }
     int32_t getMaxDelay() const noexcept { return maxDelay; }
 
-    /** The read point of a plain read delay samples back on one lane. */
-    Tap tapAt (size_t lane, float delay) const noexcept
+    /** The longest run of samples whose full passes (getShortestPass) or passes
+        moved by up to depth samples (getShortestReach) read only samples written
+        before the run. */
+    uint32_t getShortestPass() const noexcept { return *std::min_element (passWhole.begin(), passWhole.end()) + 1; }
+
+    uint32_t getShortestReach (float depth) const noexcept
     {
-        (void) lane;
+        auto shortest = maxRun;
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            // one sample to spare for the rounding of the read point
+            const auto reach = (int) std::floor (length[k] - 1.0f - std::abs (depth)) - 1;
+            shortest = std::min (shortest, (size_t) std::max (0, reach) + 1);
+        }
+        return (uint32_t) shortest;
+    }
+
+    /** The longest run after whose writes a plain read delay samples back still
+        finds what the earliest of the run's samples saw. */
+    uint32_t getTapRoom (float delay) const noexcept
+    {
+        return (uint32_t) std::max (1, (int) getSlots() - 2 - (int) std::ceil (delay));
+    }
+
+    /** The read point of a plain read delay samples back. */
+    Tap tapAt (float delay) const noexcept
+    {
         const auto p = ReadPoint::at (delay, maxDelay);
-        return { offsetFor (p.whole), p.frac };
+        return { 0u - (p.whole + 1), p.frac };
     }
 
     /** The damped outputs of a full pass through every lane for the next count
         samples, each as read before its own sample's write; out[j] belongs to the
-        j-th write from now. Valid while no lane reaches back into a sample that is
-        not written yet, which the callers ensure by the length of their runs. */
+        j-th write from now. count must not exceed maxRun nor getShortestPass(). */
     void readPasses (size_t count, Block* out) noexcept
     {
-        auto states = filterStates();
-
         const auto* r = ring.data();
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            const auto* from = r + laneStart[k] + ((writePosition - 1 - passWhole[k]) & mask);
+            for (size_t j = 0; j < count; ++j)
+                out[j][k] = from[j];
+        }
+
+        auto states = filterStates();
 
         for (size_t j = 0; j < count; ++j)
         {
-            const auto position = writePosition + (uint32_t) j;
             auto& x = out[j];
-
-            for (size_t k = 0; k < Lanes; ++k)
-                x[k] = r[laneStart[k] + ((position + passOffset[k]) & mask)];
 
             // A whole-sample read is a + (b - a) × 0, which is a itself except that
             // -0 may come out as +0; keep that exact so the sum of every lane is too.
@@ -143,7 +183,7 @@ public:
             if (negativeZeros != 0)
                 for (size_t k = 0; k < Lanes; ++k)
                 {
-                    const auto b = r[laneStart[k] + ((position + passOffset[k] - 1) & mask)];
+                    const auto b = r[laneStart[k] + ((writePosition + (uint32_t) j - 2 - passWhole[k]) & mask)];
                     x[k] = x[k] + (b - x[k]) * 0.0f;
                 }
 
@@ -153,19 +193,19 @@ public:
         setFilterStates (states);
     }
 
-    /** The same with each lane's read point moved by modulation[j] samples. */
+    /** The same with each lane's read point moved by modulation[j] samples; count
+        must not exceed the shortest read back this modulation allows. */
     void readPasses (size_t count, const Block* modulation, Block* out) noexcept
     {
+        const auto* r = ring.data();
         const auto maximum = (float) maxDelay;
         auto states = filterStates();
-
-        const auto* r = ring.data();
 
         for (size_t j = 0; j < count; ++j)
         {
             const auto position = writePosition + (uint32_t) j;
             Block frac, a, b;
-            std::array<uint32_t, Lanes> newer, older;
+            std::array<uint32_t, Lanes> at;
 
             #pragma omp simd
             for (size_t k = 0; k < Lanes; ++k)
@@ -174,15 +214,16 @@ public:
                 d = d > maximum ? maximum : (d < 0.0f ? 0.0f : d);
                 const auto whole = (int32_t) d;
                 frac[k] = d - (float) whole;
-                const auto at = position - 1 - (uint32_t) whole;
-                newer[k] = laneStart[k] + (at & mask);
-                older[k] = laneStart[k] + ((at - 1) & mask);
+                at[k] = position - 1 - (uint32_t) whole;
             }
 
+            // the older neighbour first: the newer one follows it, also across the
+            // ring's end, where the copied first slots continue the lane
             for (size_t k = 0; k < Lanes; ++k)
             {
-                a[k] = r[newer[k]];
-                b[k] = r[older[k]];
+                const auto* older = r + laneStart[k] + ((at[k] - 1) & mask);
+                b[k] = older[0];
+                a[k] = older[1];
             }
 
             auto& x = out[j];
@@ -196,45 +237,96 @@ public:
         setFilterStates (states);
     }
 
-    /** Runs lanes as Chains chains of PerChain damped allpasses in series (chain c
-        is lanes c × PerChain onwards), each x[c] passing through its chain, and
-        writes. A lane's read never sees this sample's input, so every lane's pass
-        is taken at once and only the allpass arithmetic runs in series. */
+    /** Runs count samples through Chains chains of PerChain damped allpasses in
+        series (chain c is lanes c × PerChain onwards), x[j][c] passing through
+        chain c, and writes. A lane's read never sees its own run's input, so the
+        passes of the whole run are taken first; the allpass arithmetic then runs
+        along each chain, for all the run's samples at once. */
     template <size_t Chains, size_t PerChain>
-    void processAllpassChains (std::array<float, Chains>& x) noexcept
+    void processAllpassChains (size_t count, std::array<float, Chains>* x) noexcept
     {
-        static_assert (Chains * PerChain <= Lanes);
+        static_assert (Chains * PerChain == Lanes);
 
-        Block t, w {};
-        readPasses (1, &t);
+        std::array<Block, maxRun> t;
+        readPasses (count, t.data());
+
+        std::array<Run, Lanes> pass, w;
+        for (size_t j = 0; j < count; ++j)
+            for (size_t k = 0; k < Lanes; ++k)
+                pass[k][j] = t[j][k];
 
         for (size_t c = 0; c < Chains; ++c)
         {
-            auto p = x[c];
+            Run p;
+            for (size_t j = 0; j < count; ++j)
+                p[j] = x[j][c];
+
             for (size_t i = 0; i < PerChain; ++i)
             {
                 const auto k = c * PerChain + i;
-                w[k] = p + allpassGain[k] * t[k];
-                p = t[k] - allpassGain[k] * w[k];
+                const auto g = allpassGain[k];
+                auto& wk = w[k];
+                const auto& tk = pass[k];
+
+                #pragma omp simd
+                for (size_t j = 0; j < count; ++j)
+                {
+                    wk[j] = p[j] + g * tk[j];
+                    p[j] = tk[j] - g * wk[j];
+                }
             }
-            x[c] = p;
+
+            for (size_t j = 0; j < count; ++j)
+                x[j][c] = p[j];
         }
 
-        write (1, &w);
+        writeRuns (count, w.data());
     }
 
     /** Appends count samples to every lane, x[j] being sample j. */
     void write (size_t count, const Block* x) noexcept
     {
-        auto* w = ring.data();
+        auto* r = ring.data();
+        const auto size = mask + 1;
 
         for (size_t j = 0; j < count; ++j)
         {
-            for (size_t k = 0; k < Lanes; ++k)
-                w[laneStart[k] + writePosition] = x[j][k];
+            const auto slot = (writePosition + (uint32_t) j) & mask;
 
-            writePosition = (writePosition + 1) & mask;
+            for (size_t k = 0; k < Lanes; ++k)
+                r[laneStart[k] + slot] = x[j][k];
+
+            if (slot < maxRun)
+                for (size_t k = 0; k < Lanes; ++k)
+                    r[laneStart[k] + size + slot] = x[j][k];
         }
+
+        writePosition = (writePosition + (uint32_t) count) & mask;
+    }
+
+    /** The same with the samples held lane by lane: x[k][j] is lane k's sample j. */
+    void writeRuns (size_t count, const Run* x) noexcept
+    {
+        const auto size = mask + 1;
+        const auto first = std::min ((uint32_t) count, size - writePosition); // before the ring wraps
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            auto* lane = ring.data() + laneStart[k];
+            std::copy (x[k].begin(), x[k].begin() + first, lane + writePosition);
+            std::copy (x[k].begin() + first, x[k].begin() + (ptrdiff_t) count, lane);
+        }
+
+        // the copies of the first slots
+        for (size_t j = 0; j < count; ++j)
+        {
+            const auto slot = (writePosition + (uint32_t) j) & mask;
+            if (slot < maxRun)
+                for (size_t k = 0; k < Lanes; ++k)
+                    ring[laneStart[k] + size + slot] = x[k][j];
+        }
+
+        writePosition = (writePosition + (uint32_t) count) & mask;
     }
 
     /** Plain reads, as DelayLine::read (a delay of 0 is the latest write), of every
@@ -247,8 +339,9 @@ public:
 
         for (size_t k = 0; k < Lanes; ++k)
         {
-            a[k] = r[laneStart[k] + ((position + taps[k].offset) & mask)];
-            b[k] = r[laneStart[k] + ((position + taps[k].offset - 1) & mask)];
+            const auto* older = r + laneStart[k] + ((position + taps[k].offset - 1) & mask);
+            b[k] = older[0];
+            a[k] = older[1];
         }
 
         #pragma omp simd
@@ -256,24 +349,20 @@ public:
             out[k] = a[k] + (b[k] - a[k]) * taps[k].frac;
     }
 
-    /** One plain read of one lane at the latest write. */
-    float read (size_t lane, float delay) const noexcept
+    /** One plain read of one lane, as the ring stood samplesAgo writes before the latest. */
+    float read (size_t lane, Tap tap, uint32_t samplesAgo = 0) const noexcept
     {
-        const auto tap = tapAt (lane, delay);
-        const auto* r = ring.data() + laneStart[lane];
-        const auto a = r[(writePosition + tap.offset) & mask];
-        const auto b = r[(writePosition + tap.offset - 1) & mask];
-        return a + (b - a) * tap.frac;
+        const auto* older = ring.data() + laneStart[lane] + ((writePosition - samplesAgo + tap.offset - 1) & mask);
+        return older[1] + (older[0] - older[1]) * tap.frac;
     }
+
+    float read (size_t lane, float delay) const noexcept { return read (lane, tapAt (delay)); }
 
 private:
     struct FilterStates
     {
         Block shelf, bass, damp;
     };
-
-    /** Offset from the write position to the slot written whole + 1 writes ago. */
-    static uint32_t offsetFor (uint32_t whole) noexcept { return 0u - (whole + 1); }
 
     FilterStates filterStates() const noexcept { return { shelfState, bassState, dampState }; }
 
@@ -309,14 +398,14 @@ private:
         }
     }
 
-    std::vector<float> ring;    // lane k's ring from laneStart[k]
+    std::vector<float> ring;    // lane k's ring from laneStart[k], then its first maxRun slots again
     uint32_t mask = 0;          // ring size - 1
     uint32_t writePosition = 0; // the slot the next write fills, in every lane
     int32_t maxDelay = 1;
     std::array<uint32_t, Lanes> laneStart {};
 
     Block length {}, allpassGain {};
-    std::array<uint32_t, Lanes> passOffset {};
+    std::array<uint32_t, Lanes> passWhole {};
     Block shelfCoef {}, shelfGainLessOne {}, bassCoef {}, dampCoef {}, gain {}, bassGainLessGain {}, hfRatio {}, hfComplement {};
     Block shelfState {}, bassState {}, dampState {};
 };

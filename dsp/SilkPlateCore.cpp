@@ -1,6 +1,5 @@
 #include "SilkPlateCore.h"
 
-#include "DampedDelay.h"
 #include "Hadamard8.h"
 
 #include <algorithm>
@@ -41,14 +40,6 @@ namespace
     // Input diffusion chain, short to long, so the attack smears before the tank.
     constexpr std::array<float, 6> diffuserMs { 1.17f, 1.87f, 3.13f, 4.37f, 6.79f, 9.71f };
 
-    template <size_t Lanes>
-    void setPass (DampedDelayBank<Lanes>& bank, size_t lane, double sr, float seconds, const DampingRule& rule)
-    {
-        const auto length = TankDelay::wholeSamples (sr, seconds);
-        DampingFilter f;
-        applyDampingRule (f, rule, length / (float) sr);
-        bank.setPass (lane, length, f);
-    }
 }
 
 void SilkPlateCore::prepare (double newSampleRate)
@@ -119,7 +110,7 @@ void SilkPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
         for (int i = 0; i < numDiffusers; ++i)
         {
             const auto lane = diffuserLane (ch, i);
-            setPass (diffusers, lane, sr, diffuserMs[(size_t) i] * 0.001f * D * F, diffuserRule);
+            diffusers.setPass (lane, sr, diffuserMs[(size_t) i] * 0.001f * D * F, diffuserRule);
             diffusers.setAllpassGain (lane, G);
         }
 
@@ -146,27 +137,21 @@ void SilkPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
     {
         const auto i = (size_t) k;
         const auto a = tankLane (k, 0), b = tankLane (k, 1);
-        setPass (tankAllpasses, a, sr, allpassAMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankAllpasses.setPass (a, sr, allpassAMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
         tankAllpasses.setAllpassGain (a, (0.03f + 0.75f * L) * allpassASign[i]);
-        setPass (tankDelays, a, sr, delayAMs[i] * 0.001f * S, rule);
-        setPass (tankAllpasses, b, sr, allpassBMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankDelays.setPass (a, sr, delayAMs[i] * 0.001f * S, rule);
+        tankAllpasses.setPass (b, sr, allpassBMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
         tankAllpasses.setAllpassGain (b, (0.02f + 0.7f * L) * allpassBSign[i]);
-        setPass (tankDelays, b, sr, delayBMs[i] * 0.001f * S, rule);
+        tankDelays.setPass (b, sr, delayBMs[i] * 0.001f * S, rule);
     }
 
     for (size_t lane = 0; lane < taps.size(); ++lane)
-        taps[lane] = tankDelays.tapAt (lane, tankDelays.getLength (lane) * tapFraction[lane]);
+        taps[lane] = tankDelays.tapAt (tankDelays.getLength (lane) * tapFraction[lane]);
 
-    chunkLength = maxChunk;
+    chunkLength = (int) std::min ({ diffusers.getShortestPass(), tankDelays.getShortestPass(),
+                                    tankAllpasses.getShortestReach (modDepth) });
     for (size_t lane = 0; lane < taps.size(); ++lane)
-    {
-        // the shortest reach of a modulated allpass read, one sample to spare for rounding
-        const auto allpassReach = (int) std::floor (tankAllpasses.getLength (lane) - 1.0f - std::abs (modDepth)) - 1;
-        const auto delayReach = (int) tankDelays.getLength (lane) - 1;
-        // a tap must not be overwritten by the chunk's later writes
-        const auto tapRoom = (int) tankDelays.getSlots() - 2 - (int) std::ceil (tankDelays.getLength (lane) * tapFraction[lane]);
-        chunkLength = std::min ({ chunkLength, allpassReach + 1, delayReach + 1, tapRoom });
-    }
+        chunkLength = std::min (chunkLength, (int) tankDelays.getTapRoom (tankDelays.getLength (lane) * tapFraction[lane]));
     chunkLength = std::max (1, chunkLength);
 }
 
@@ -207,9 +192,10 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
             in[ch] = filters[inputLowPass][ch].process (p);
         }
 
-        diffusers.processAllpassChains<2, numDiffusers> (in);
         inputs[j] = in;
     }
+
+    diffusers.processAllpassChains<2, numDiffusers> (count, inputs.data());
 
     // Tank: the damped ends of every line, each read before its own sample's writes.
     constexpr size_t n = numLines;
@@ -264,23 +250,31 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     // (delays A, then delays B); then tone and cuts.
     for (size_t j = 0; j < count; ++j)
     {
-        Tank::Block x, l, r;
+        Tank::Block x;
         tankDelays.read (taps, (uint32_t) (count - 1 - j), x);
 
         #pragma omp simd
         for (size_t k = 0; k < 2 * n; ++k)
         {
-            l[k] = tapLeft[k] * x[k];
-            r[k] = tapRight[k] * x[k];
+            ends[j][k] = tapLeft[k] * x[k];
+            passes[j][k] = tapRight[k] * x[k];
         }
+    }
 
-        std::array<float, 2> out { 0.0f, 0.0f };
+    for (size_t j = 0; j < count; ++j)
+    {
+        float l = 0.0f, r = 0.0f;
         for (size_t k = 0; k < 2 * n; ++k)
         {
-            out[0] += l[k];
-            out[1] += r[k];
+            l += ends[j][k];
+            r += passes[j][k];
         }
+        inputs[j] = { l, r };
+    }
 
+    for (size_t j = 0; j < count; ++j)
+    {
+        auto out = inputs[j];
         for (size_t ch = 0; ch < 2; ++ch)
         {
             auto y = tone[ch].process (out[ch]);

@@ -41,7 +41,7 @@ public:
     float tankDelayRead (int line, int stage, float delay) const noexcept { return tankDelays.read (tankLane (line, stage), delay); }
 
 private:
-    static constexpr int maxChunk = 32;
+    static constexpr int maxChunk = (int) DampedDelayBank<1>::maxRun;
     using Tank = DampedDelayBank<2 * numLines>;
     using Lines = std::array<float, numLines>;
 
@@ -52,7 +52,7 @@ private:
 
     double sampleRate = 48000.0;
     std::array<DelayLine, 2> preDelayLines;
-    DampedDelayBank<16> diffusers;                 // lane: channel × 6 + position in the chain
+    DampedDelayBank<2 * numDiffusers> diffusers;   // lane: channel × 6 + position in the chain
     Tank tankAllpasses;                            // lane: stage × 8 + line
     Tank tankDelays;                               // lane: stage × 8 + line
     std::array<std::array<OnePole, 2>, 4> filters; // input low-pass, input high-pass, high cut, low cut
@@ -68,9 +68,9 @@ private:
     ReverbSettings appliedSettings;
     bool coefficientsCurrent = false;
 
-    // The tank runs a chunk of samples stage by stage. A chunk is never longer than
-    // the shortest distance any tank read reaches back, so no read needs a sample
-    // written within its own chunk.
+    // The core runs a chunk of samples stage by stage. A chunk is never longer than
+    // the shortest distance any diffuser or tank read reaches back, so no read
+    // needs a sample written within its own chunk.
     int chunkLength = 1;
     std::array<std::array<float, 2>, maxChunk> inputs {};
     std::array<Tank::Block, maxChunk> ends {}, modulation {}, passes {};

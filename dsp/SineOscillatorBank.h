@@ -36,75 +36,83 @@ public:
     /** Advances every lane one sample and writes (float) sin (phase) × depth. */
     void advance (std::array<float, Lanes>& out, float depth) noexcept { advance (1, &out, depth); }
 
-    /** The same for count samples in a row, out[j] being sample j. */
+    /** The same for count samples in a row (at most maxRun), out[j] being sample j. */
     void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
     {
+        std::array<Phases, maxRun> run;
         auto p = phases;
-        const auto inc = increments;
 
         for (size_t j = 0; j < count; ++j)
         {
             #pragma omp simd
             for (size_t k = 0; k < Lanes; ++k)
             {
-                const auto next = p[k] + inc[k];
+                const auto next = p[k] + increments[k];
                 p[k] = next >= twoPi ? next - twoPi : next;
             }
-
-            // With no depth the product is a zero either way, and its sign cannot
-            // move a read point: skip the sines.
-            if (depth == 0.0f)
-                out[j].fill (0.0f);
-            else
-                sines (p, out[j], depth);
+            run[j] = p;
         }
 
         phases = p;
-    }
 
-private:
-    static void sines (const Phases& phase, std::array<float, Lanes>& out, float depth) noexcept
-    {
-        Phases s;
+        // With no depth the product is a zero either way, and its sign cannot
+        // move a read point: skip the sines.
+        if (depth == 0.0f)
+        {
+            for (size_t j = 0; j < count; ++j)
+                out[j].fill (0.0f);
+            return;
+        }
+
+        // One flat pass over every sample and lane of the run.
+        const auto* x = run[0].data();
+        auto* y = reinterpret_cast<float*> (out);
+        const auto total = count * Lanes;
+        std::array<double, maxRun * Lanes> s;
 
         #pragma omp simd
-        for (size_t k = 0; k < Lanes; ++k)
-        {
-            const auto x = phase[k];
-
-            // sin (x) = -sin (x - π) for the upper half turn, sin (y) = sin (π - y)
-            // above a quarter turn; both subtractions are exact in their first part.
-            const bool upper = x > piHigh;
-            auto y = upper ? (x - piHigh) - piLow : x;
-            y = y > halfPi ? (piHigh - y) + piLow : y;
-
-            const auto y2 = y * y;
-            auto p = c19;
-            p = p * y2 + c17;
-            p = p * y2 + c15;
-            p = p * y2 + c13;
-            p = p * y2 + c11;
-            p = p * y2 + c9;
-            p = p * y2 + c7;
-            p = p * y2 + c5;
-            p = p * y2 + c3;
-            const auto v = y + y * y2 * p;
-            s[k] = upper ? -v : v;
-        }
+        for (size_t i = 0; i < total; ++i)
+            s[i] = sine (x[i]);
 
         int uncertain = 0;
         #pragma omp simd reduction (| : uncertain)
-        for (size_t k = 0; k < Lanes; ++k)
-            uncertain |= isUncertain (phase[k], s[k]) ? 1 : 0;
+        for (size_t i = 0; i < total; ++i)
+            uncertain |= isUncertain (x[i], s[i]) ? 1 : 0;
 
         if (uncertain != 0)
-            for (size_t k = 0; k < Lanes; ++k)
-                if (isUncertain (phase[k], s[k]))
-                    s[k] = std::sin (phase[k]);
+            for (size_t i = 0; i < total; ++i)
+                if (isUncertain (x[i], s[i]))
+                    s[i] = std::sin (x[i]);
 
         #pragma omp simd
-        for (size_t k = 0; k < Lanes; ++k)
-            out[k] = (float) s[k] * depth;
+        for (size_t i = 0; i < total; ++i)
+            y[i] = (float) s[i] * depth;
+    }
+
+    static constexpr size_t maxRun = 32;
+
+private:
+    /** sin (x) for x in [0, 2π), to within about 1e-15. */
+    static double sine (double x) noexcept
+    {
+        // sin (x) = -sin (x - π) for the upper half turn, sin (y) = sin (π - y)
+        // above a quarter turn; both subtractions are exact in their first part.
+        const bool upper = x > piHigh;
+        auto y = upper ? (x - piHigh) - piLow : x;
+        y = y > halfPi ? (piHigh - y) + piLow : y;
+
+        const auto y2 = y * y;
+        auto p = c19;
+        p = p * y2 + c17;
+        p = p * y2 + c15;
+        p = p * y2 + c13;
+        p = p * y2 + c11;
+        p = p * y2 + c9;
+        p = p * y2 + c7;
+        p = p * y2 + c5;
+        p = p * y2 + c3;
+        const auto v = y + y * y2 * p;
+        return upper ? -v : v;
     }
 
     /** Whether the polynomial's float might differ from std::sin's for this phase. */

@@ -1,6 +1,8 @@
 #include "SteelPlateCore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -8,8 +10,6 @@ namespace dsp_engines
 namespace
 {
     enum Filter { inputLowPass, inputHighPass, highCut, lowCut };
-
-    constexpr double twoPi = 6.283185307179586476925286766559;
 
     // The two halves of the tank (ms at size scale 1), A and B being the stages of each half.
     constexpr std::array<float, 2> allpassAMs { 9.7f, 14.3f };
@@ -24,23 +24,23 @@ namespace
 
     // Seven taps per output, spread over both halves (one on an allpass) with
     // opposing signs so the outputs decorrelate; summed in this order.
-    enum Element { delayA0, delayA1, delayB0, allpassB1, delayB1 };
     struct Tap
     {
-        Element element;
+        bool onAllpass;
+        size_t lane; // stage × 2 + half
         float fraction;
         float left, right;
     };
-    constexpr std::array<Tap, 7> taps {{
-        { delayA0, 0.071f, 1.0f, 1.0f },
-        { delayA1, 0.066f, 1.0f, 1.0f },
-        { delayA0, 0.317f, 1.0f, -1.0f },
-        { delayA1, 0.419f, -1.0f, 1.0f },
-        { delayB0, 0.237f, 1.0f, 1.0f },
-        { allpassB1, 0.613f, -1.0f, 1.0f },
-        { delayB1, 0.733f, 1.0f, -1.0f },
-    }};
     constexpr float tapGain = 0.3023716f;
+    constexpr std::array<Tap, 7> tapTable {{
+        { false, 0, 0.071f, tapGain, tapGain },   // delay A of half 0
+        { false, 1, 0.066f, tapGain, tapGain },   // delay A of half 1
+        { false, 0, 0.317f, tapGain, -tapGain },  // delay A of half 0
+        { false, 1, 0.419f, -tapGain, tapGain },  // delay A of half 1
+        { false, 2, 0.237f, tapGain, tapGain },   // delay B of half 0
+        { true, 3, 0.613f, -tapGain, tapGain },   // allpass B of half 1
+        { false, 3, 0.733f, tapGain, -tapGain },  // delay B of half 1
+    }};
 }
 
 void SteelPlateCore::prepare (double newSampleRate)
@@ -50,17 +50,11 @@ void SteelPlateCore::prepare (double newSampleRate)
     for (auto& line : preDelayLines)
         line.allocateSamples ((int) (sampleRate * 0.26));
 
-    for (auto& channel : diffusers)
-        for (auto& d : channel)
-            d.line.allocate (sampleRate, 0.07);
+    diffusers.allocate (sampleRate, 0.07);
+    tankAllpasses.allocate (sampleRate, 0.04);
+    tankDelays.allocate (sampleRate, 0.065);
 
-    for (size_t h = 0; h < numHalves; ++h)
-        for (size_t stage = 0; stage < 2; ++stage)
-        {
-            tankAllpasses[h][stage].line.allocate (sampleRate, 0.04);
-            tankDelays[h][stage].line.allocate (sampleRate, 0.065);
-        }
-
+    coefficientsCurrent = false;
     reset();
 }
 
@@ -69,22 +63,9 @@ void SteelPlateCore::reset() noexcept
     for (auto& line : preDelayLines)
         line.clear();
 
-    const auto clearElement = [] (TankDelay& d)
-    {
-        d.line.clear();
-        d.filter.clearState();
-    };
-
-    for (auto& channel : diffusers)
-        for (auto& d : channel)
-            clearElement (d);
-
-    for (size_t h = 0; h < numHalves; ++h)
-        for (size_t stage = 0; stage < 2; ++stage)
-        {
-            clearElement (tankAllpasses[h][stage]);
-            clearElement (tankDelays[h][stage]);
-        }
+    diffusers.clear();
+    tankAllpasses.clear();
+    tankDelays.clear();
 
     for (auto& filter : filters)
         for (auto& f : filter)
@@ -93,11 +74,17 @@ void SteelPlateCore::reset() noexcept
     for (auto& t : tone)
         t.clearState();
 
-    phases = startPhase;
+    oscillators.setPhases (startPhase);
 }
 
 void SteelPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
 {
+    if (coefficientsCurrent && std::memcmp (&s, &appliedSettings, sizeof s) == 0)
+        return;
+
+    appliedSettings = s;
+    coefficientsCurrent = true;
+
     const auto sr = sampleRate;
     const auto E = s.early_diff / 100.0f;
     const auto L = std::pow (s.late_diff / 100.0f, 1.35f);
@@ -111,115 +98,164 @@ void SteelPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
     preDelay = (float) sr * s.predelay * 0.001f;
     modDepth = (float) sr * s.mod_depth * 0.0000025f;
     modRate = s.mod_rate;
+    oscillators.setRate (modRate, rateFactor, sr);
 
     // Unlike the silk plate, the diffusers take the full tone settings: the steel
     // character darkens from the first reflection on.
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < numDiffusers; ++i)
+    const auto rule = makeSteelDampingRule (sr, s);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numDiffusers; ++i)
         {
-            diffusers[ch][i].setSteelLength (sr, diffuserMs[i] * 0.001f * D * F, s);
-            diffusers[ch][i].allpassGain = G;
+            const auto lane = diffuserLane (ch, i);
+            diffusers.setPass (lane, sr, diffuserMs[(size_t) i] * 0.001f * D * F, rule);
+            diffusers.setAllpassGain (lane, G);
         }
 
-    for (size_t h = 0; h < numHalves; ++h)
+    for (int h = 0; h < numHalves; ++h)
     {
-        auto& apA = tankAllpasses[h][0];
-        auto& apB = tankAllpasses[h][1];
-        apA.setSteelLength (sr, allpassAMs[h] * 0.001f * (0.55f + 0.55f * L) * S, s);
-        apA.allpassGain = 0.03f + 0.75f * L;
-        tankDelays[h][0].setSteelLength (sr, delayAMs[h] * 0.001f * S, s);
-        apB.setSteelLength (sr, allpassBMs[h] * 0.001f * (0.55f + 0.55f * L) * S, s);
-        apB.allpassGain = 0.02f + 0.7f * L;
-        tankDelays[h][1].setSteelLength (sr, delayBMs[h] * 0.001f * S, s);
+        const auto i = (size_t) h;
+        const auto a = tankLane (h, 0), b = tankLane (h, 1);
+        tankAllpasses.setPass (a, sr, allpassAMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankAllpasses.setAllpassGain (a, 0.03f + 0.75f * L);
+        tankDelays.setPass (a, sr, delayAMs[i] * 0.001f * S, rule);
+        tankAllpasses.setPass (b, sr, allpassBMs[i] * 0.001f * (0.55f + 0.55f * L) * S, rule);
+        tankAllpasses.setAllpassGain (b, 0.02f + 0.7f * L);
+        tankDelays.setPass (b, sr, delayBMs[i] * 0.001f * S, rule);
     }
+
+    const auto inputLowPassCoef = OnePole::designCoefficient (13500.0, sr);
+    const auto inputHighPassCoef = OnePole::designCoefficient (25.0, sr);
+    const auto highCutCoef = OnePole::settingCoefficient (s.high_cut, sr);
+    const auto lowCutCoef = OnePole::settingCoefficient (s.low_cut, sr);
+    computeToneCoefficients (tone[0], sr, s);
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        filters[inputLowPass][ch].coef = OnePole::designCoefficient (13500.0, sr);
-        filters[inputHighPass][ch].coef = OnePole::designCoefficient (25.0, sr);
-        filters[highCut][ch].coef = OnePole::settingCoefficient (s.high_cut, sr);
-        filters[lowCut][ch].coef = OnePole::settingCoefficient (s.low_cut, sr);
-        computeToneCoefficients (tone[ch], sr, s);
+        filters[inputLowPass][ch].coef = inputLowPassCoef;
+        filters[inputHighPass][ch].coef = inputHighPassCoef;
+        filters[highCut][ch].coef = highCutCoef;
+        filters[lowCut][ch].coef = lowCutCoef;
     }
+    tone[1].copyCoefficientsFrom (tone[0]);
+
+    chunkLength = (int) std::min ({ diffusers.getShortestPass(), tankDelays.getShortestPass(),
+                                    tankAllpasses.getShortestReach (modDepth) });
+
+    for (size_t i = 0; i < taps.size(); ++i)
+    {
+        const auto& tap = tapTable[i];
+        const auto& bank = tap.onAllpass ? tankAllpasses : tankDelays;
+        const auto delay = bank.getLength (tap.lane) * tap.fraction;
+        taps[i] = bank.tapAt (delay);
+        chunkLength = std::min (chunkLength, (int) bank.getTapRoom (delay));
+    }
+
+    chunkLength = std::max (1, chunkLength);
 }
 
 StereoSample SteelPlateCore::processSample (float left, float right) noexcept
 {
-    std::array<float, 2> in { left, right };
+    StereoSample out;
+    processBlock (&left, &right, &out.left, &out.right, 1);
+    return out;
+}
 
-    for (size_t ch = 0; ch < 2; ++ch)
+// Built for AVX2 as well as for the baseline, the processor choosing at load time;
+// both give the same samples bit for bit (no fused multiply-adds in either).
+__attribute__ ((target_clones ("avx2", "default")))
+void SteelPlateCore::processBlock (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        auto& line = preDelayLines[ch];
-        line.write (in[ch]);
-        auto p = line.read (preDelay);
-        p = p - filters[inputHighPass][ch].process (p);
-        p = filters[inputLowPass][ch].process (p);
+        const auto n = std::min (chunkLength, numSamples - start);
+        processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
+    }
+}
 
-        for (auto& d : diffusers[ch])
-            p = d.processAllpass (p, 0.0f);
+[[gnu::always_inline]] inline void SteelPlateCore::processChunk (const float* left, const float* right,
+                                                                 float* outLeft, float* outRight, size_t count) noexcept
+{
+    // Input: pre-delay (read after the write, so 0 passes the sample straight on),
+    // band limit, then each channel's chain of six diffusers.
+    for (size_t j = 0; j < count; ++j)
+    {
+        std::array<float, 2> in { left[j], right[j] };
 
-        in[ch] = p;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto& line = preDelayLines[ch];
+            line.write (in[ch]);
+            auto p = line.read (preDelay);
+            p = p - filters[inputHighPass][ch].process (p);
+            in[ch] = filters[inputLowPass][ch].process (p);
+        }
+
+        inputs[j] = in;
     }
 
-    const auto y0B = tankDelays[0][1].process (0.0f);
-    const auto y0A = tankDelays[0][0].process (0.0f);
-    const auto y1B = tankDelays[1][1].process (0.0f);
-    const auto y1A = tankDelays[1][0].process (0.0f);
+    diffusers.processAllpassChains<2, numDiffusers> (count, inputs.data());
 
-    // Each half takes its own input plus the end of the other half: the figure eight.
-    const std::array<float, 2> feedback { y1B, y0B };
-    const std::array<float, 2> middle { y0A, y1A };
+    // Tank: the damped ends of both halves, each read before its own sample's
+    // writes, and the modulation (stage B moving against stage A).
+    tankDelays.readPasses (count, ends.data());
 
-    for (size_t h = 0; h < numHalves; ++h)
+    oscillators.advance (count, offsets.data(), modDepth);
+    for (size_t j = 0; j < count; ++j)
+        for (size_t h = 0; h < numHalves; ++h)
+        {
+            modulation[j][h] = offsets[j][h];
+            modulation[j][h + numHalves] = -0.71f * offsets[j][h];
+        }
+
+    tankAllpasses.readPasses (count, modulation.data(), passes.data());
+
+    // Each half takes its own input at full level plus the end of the other half:
+    // the figure eight. Stage B takes what comes out of the half's delay A. The
+    // allpass writes go where the modulation was, the delay writes where the ends were.
+    const auto& g = tankAllpasses.getAllpassGains();
+    for (size_t j = 0; j < count; ++j)
     {
-        auto& phase = phases[h];
-        phase += (double) modRate * twoPi * rateFactor[h] / sampleRate;
-        if (phase >= twoPi)
-            phase -= twoPi;
+        const auto& t = passes[j];
+        auto& v = modulation[j];
+        auto& d = ends[j];
 
-        const auto m = (float) std::sin (phase) * modDepth;
+        v[0] = d[tankLane (1, 1)] + inputs[j][0] + g[0] * t[0];
+        v[1] = d[tankLane (0, 1)] + inputs[j][1] + g[1] * t[1];
+        v[2] = d[tankLane (0, 0)] + g[2] * t[2];
+        v[3] = d[tankLane (1, 0)] + g[3] * t[3];
 
-        auto& apA = tankAllpasses[h][0];
-        const auto tA = apA.process (m);
-        const auto vA = feedback[h] + in[h] + apA.allpassGain * tA;
-        apA.line.write (vA);
-        tankDelays[h][0].line.write (tA - apA.allpassGain * vA);
-
-        auto& apB = tankAllpasses[h][1];
-        const auto tB = apB.process (-0.71f * m);
-        const auto vB = middle[h] + apB.allpassGain * tB;
-        apB.line.write (vB);
-        tankDelays[h][1].line.write (tB - apB.allpassGain * vB);
+        for (size_t k = 0; k < 4; ++k)
+            d[k] = t[k] - g[k] * v[k];
     }
+    tankAllpasses.write (count, modulation.data());
+    tankDelays.write (count, ends.data());
 
-    const auto tapRead = [this] (Element e, float fraction)
+    // Output taps, each as its own sample's writes left the lines, summed in
+    // table order; then tone and cuts.
+    for (size_t j = 0; j < count; ++j)
     {
-        const TankDelay& d = e == delayA0 ? tankDelays[0][0]
-                           : e == delayA1 ? tankDelays[1][0]
-                           : e == delayB0 ? tankDelays[0][1]
-                           : e == allpassB1 ? static_cast<const TankDelay&> (tankAllpasses[1][1])
-                                            : tankDelays[1][1];
-        return d.line.read (d.length * fraction);
-    };
+        const auto ago = (uint32_t) (count - 1 - j);
+        std::array<float, 2> out { 0.0f, 0.0f };
 
-    float sumL = 0.0f, sumR = 0.0f;
-    for (const auto& tap : taps)
-    {
-        const auto x = tapRead (tap.element, tap.fraction);
-        sumL += (tap.left * tapGain) * x;
-        sumR += (tap.right * tapGain) * x;
+        for (size_t i = 0; i < taps.size(); ++i)
+        {
+            const auto& tap = tapTable[i];
+            const auto x = (tap.onAllpass ? tankAllpasses : tankDelays).read (tap.lane, taps[i], ago);
+            out[0] += tap.left * x;
+            out[1] += tap.right * x;
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto y = tone[ch].process (out[ch]);
+            y = y - filters[lowCut][ch].process (y);
+            out[ch] = filters[highCut][ch].process (y);
+        }
+
+        outLeft[j] = out[0];
+        outRight[j] = out[1];
     }
-
-    std::array<float, 2> out { sumL, sumR };
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        auto y = tone[ch].process (out[ch]);
-        y = y - filters[lowCut][ch].process (y);
-        y = filters[highCut][ch].process (y);
-        out[ch] = y;
-    }
-
-    return { out[0], out[1] };
 }
 
 } // namespace dsp_engines
