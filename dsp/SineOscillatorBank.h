@@ -33,10 +33,8 @@ public:
             increments[k] = (double) rateHz * twoPi * factors[k] / sampleRate;
     }
 
-    /** Advances every lane one sample and writes (float) sin (phase) × depth. */
-    void advance (std::array<float, Lanes>& out, float depth) noexcept { advance (1, &out, depth); }
-
-    /** The same for count samples in a row (at most maxRun), out[j] being sample j. */
+    /** Advances every lane count samples (at most maxRun), writing (float) sin (phase)
+        × depth for each: out[j][k] is lane k's value after its (j + 1)-th step. */
     void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
     {
         std::array<Phases, maxRun> run;

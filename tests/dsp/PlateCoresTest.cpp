@@ -1,13 +1,18 @@
 // The two plate characters: element lengths and gains from the settings, the input
 // section, how the tanks are fed, and that the tail follows decay.
 #include "EngineTestSupport.h"
+#include "PlateReference.h"
 
 #include <SilkPlateCore.h>
 #include <SteelPlateCore.h>
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <bit>
 #include <cmath>
+#include <random>
 
 using namespace engine_test;
 using dsp_engines::ReverbSettings;
@@ -265,4 +270,110 @@ TEST (PlateCores, ReverberationTimeFollowsDecayAtNeutralTone)
             const auto rt60 = measureRt60 (response, rate);
             EXPECT_NEAR (rt60 / decay, 1.0, 0.05) << "mode " << mode << " decay " << decay << " measured " << rt60;
         }
+}
+
+namespace
+{
+    /** Random settings across every range, the way automation would send them. */
+    ReverbSettings randomSettings (std::mt19937& random)
+    {
+        const auto in = [&random] (float low, float high)
+        {
+            return low + (high - low) * std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+        };
+        ReverbSettings s;
+        s.decay = in (0.2f, 20.0f);
+        s.predelay = in (0.0f, 250.0f);
+        s.high_freq = in (1000.0f, 20000.0f);
+        s.high_shelf = random() % 4 == 0 ? 0.0f : in (-24.0f, 0.0f);
+        s.bass_freq = in (100.0f, 10000.0f);
+        s.bass_mult = random() % 4 == 0 ? 1.0f : in (0.25f, 4.0f);
+        s.size = in (0.0f, 100.0f);
+        s.attack = in (0.0f, 100.0f);
+        s.early_diff = in (0.0f, 100.0f);
+        s.late_diff = in (0.0f, 100.0f);
+        s.mod_rate = in (0.1f, 10.0f);
+        s.mod_depth = random() % 4 == 0 ? 0.0f : in (0.0f, 100.0f);
+        s.low_cut = in (10.0f, 1500.0f);
+        s.high_cut = in (1000.0f, 20000.0f);
+        return s;
+    }
+
+    /** Runs a core as the engine does (coefficients every 32 samples, each period
+        in pieces of random length) next to its straightforward reference, and
+        returns the first sample where they differ, or -1. */
+    template <typename Core, typename Reference>
+    long firstDifference (double rate, uint32_t seed, double seconds = 0.6, bool fixedShortDecay = false)
+    {
+        std::mt19937 random (seed);
+        Core core;
+        Reference reference;
+        core.prepare (rate);
+        reference.prepare (rate);
+
+        const auto input = noise ((size_t) (rate * seconds), seed);
+        auto s = randomSettings (random);
+        long n = 0;
+
+        while (n < (long) input.size())
+        {
+            // a new setting now and then, and a glide-like drift in between
+            if (random() % 12 == 0)
+                s = randomSettings (random);
+            if (fixedShortDecay)
+                s.decay = 0.2f;
+            s.decay = std::min (20.0f, s.decay * 1.001f);
+            s.size = std::max (0.0f, s.size - 0.05f);
+
+            core.updateCoefficients (s);
+            reference.updateCoefficients (s);
+
+            const auto period = std::min (32L, (long) input.size() - n);
+            for (long done = 0; done < period;)
+            {
+                const auto piece = std::min (period - done, (long) (1 + random() % 32));
+                std::array<float, 32> inL, inR, outL, outR;
+                for (long i = 0; i < piece; ++i)
+                {
+                    // bursts with silence between, an occasional negative zero
+                    const bool on = fixedShortDecay ? n + done + i < 2000 : ((n + done + i) / 4000) % 3 != 2;
+                    inL[(size_t) i] = on ? input.left[(size_t) (n + done + i)] : (random() % 97 == 0 ? -0.0f : 0.0f);
+                    inR[(size_t) i] = on ? input.right[(size_t) (n + done + i)] : 0.0f;
+                }
+
+                core.processBlock (inL.data(), inR.data(), outL.data(), outR.data(), (int) piece);
+
+                for (long i = 0; i < piece; ++i)
+                {
+                    const auto expected = reference.processSample (inL[(size_t) i], inR[(size_t) i]);
+                    if (std::bit_cast<uint32_t> (expected.left) != std::bit_cast<uint32_t> (outL[(size_t) i])
+                        || std::bit_cast<uint32_t> (expected.right) != std::bit_cast<uint32_t> (outR[(size_t) i]))
+                        return n + done + i;
+                }
+                done += piece;
+            }
+            n += period;
+        }
+        return -1;
+    }
+}
+
+TEST (PlateCores, GiveExactlyWhatTheStraightforwardPlatesGive)
+{
+    for (double rate : { 8000.0, 44100.0, 96000.0 })
+    {
+        EXPECT_EQ ((firstDifference<SilkPlateCore, ReferenceSilkPlate> (rate, 11)), -1) << rate;
+        EXPECT_EQ ((firstDifference<SteelPlateCore, ReferenceSteelPlate> (rate, 12)), -1) << rate;
+    }
+}
+
+TEST (PlateCores, StayExactWhereTheTailFlushesToZero)
+{
+    // With denormals flushed, as hosts run, a dying tail leaves signed zeros in the
+    // lines; even the sign of a silent sample must come out as the plain plate's.
+    const auto mxcsr = _mm_getcsr();
+    _mm_setcsr (mxcsr | 0x8040);
+    EXPECT_EQ ((firstDifference<SilkPlateCore, ReferenceSilkPlate> (8000.0, 21, 6.0, true)), -1);
+    EXPECT_EQ ((firstDifference<SteelPlateCore, ReferenceSteelPlate> (8000.0, 22, 6.0, true)), -1);
+    _mm_setcsr (mxcsr);
 }
