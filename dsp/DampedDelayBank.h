@@ -118,9 +118,8 @@ public:
     float getAllpassGain (size_t lane) const noexcept { return allpassGain[lane]; }
     const Block& getAllpassGains() const noexcept { return allpassGain; }
 
-    /** How many samples a ring holds, and the longest read it honours. */
+    /** How many samples a ring holds. */
     uint32_t getSlots() const noexcept { return mask + 1; }
-    int32_t getMaxDelay() const noexcept { return maxDelay; }
 
     /** The longest run of samples whose full passes (getShortestPass) or passes
         moved by up to depth samples (getShortestReach) read only samples written

@@ -247,7 +247,8 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     tankDelays.write (count, ends.data());
 
     // Output taps, each as its own sample's writes left the lines, summed in order
-    // (delays A, then delays B); then tone and cuts.
+    // (delays A, then delays B); then tone and cuts. The signed taps go where the
+    // ends and passes were, the sums where the inputs were.
     for (size_t j = 0; j < count; ++j)
     {
         Tank::Block x;

@@ -300,7 +300,7 @@ namespace
     }
 
     /** Runs a core as the engine does (coefficients every 32 samples, each period
-        in pieces of random length) next to its straightforward reference, and
+        in stretches of random length) next to its straightforward reference, and
         returns the first sample where they differ, or -1. */
     template <typename Core, typename Reference>
     long firstDifference (double rate, uint32_t seed, double seconds = 0.6, bool fixedShortDecay = false)
@@ -331,9 +331,9 @@ namespace
             const auto period = std::min (32L, (long) input.size() - n);
             for (long done = 0; done < period;)
             {
-                const auto piece = std::min (period - done, (long) (1 + random() % 32));
+                const auto stretch = std::min (period - done, (long) (1 + random() % 32));
                 std::array<float, 32> inL, inR, outL, outR;
-                for (long i = 0; i < piece; ++i)
+                for (long i = 0; i < stretch; ++i)
                 {
                     // bursts with silence between, an occasional negative zero
                     const bool on = fixedShortDecay ? n + done + i < 2000 : ((n + done + i) / 4000) % 3 != 2;
@@ -341,16 +341,16 @@ namespace
                     inR[(size_t) i] = on ? input.right[(size_t) (n + done + i)] : 0.0f;
                 }
 
-                core.processBlock (inL.data(), inR.data(), outL.data(), outR.data(), (int) piece);
+                core.processBlock (inL.data(), inR.data(), outL.data(), outR.data(), (int) stretch);
 
-                for (long i = 0; i < piece; ++i)
+                for (long i = 0; i < stretch; ++i)
                 {
                     const auto expected = reference.processSample (inL[(size_t) i], inR[(size_t) i]);
                     if (std::bit_cast<uint32_t> (expected.left) != std::bit_cast<uint32_t> (outL[(size_t) i])
                         || std::bit_cast<uint32_t> (expected.right) != std::bit_cast<uint32_t> (outR[(size_t) i]))
                         return n + done + i;
                 }
-                done += piece;
+                done += stretch;
             }
             n += period;
         }
