@@ -30,7 +30,7 @@ describe('"varnelFrame"', () => {
         expect(await page.getAttribute('.instrument', 'data-family')).toBe('1');
         expect(await page.isChecked('input[name="style"][value="1"]')).toBe(true);
         expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
-        expect(await page.textContent('#preset-name')).toBe('经典钢板');
+        expect(await page.textContent('#preset-name')).toBe('Classic Steel');
         expect(await page.textContent('#audio-state')).toBe('96 kHz · Stereo · DAW');
         expect(await page.evaluate(() => window.__varnelStudio.audio.context.sampleRate)).toBe(96000);
         // Adopting a state sends nothing back.
