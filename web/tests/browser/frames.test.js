@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clearLog, dialCentre, dialValue, launchBrowser, openPage, settle, startServer, waitForReady } from './harness.js';
+import { localizePresetName } from '../../src/texts.js';
 
 let server;
 let browser;
@@ -40,7 +41,7 @@ describe('"varnelFrame"', () => {
         const preset = await page.evaluate(() => window.__varnelStudio.presets[13]);
         await automate(page, preset.values, preset.mode, false);
         await settle(page, 1);
-        expect(await page.textContent('#preset-name')).toBe(preset.name);
+        expect(await page.textContent('#preset-name')).toBe(localizePresetName(preset, 'en'));
         expect(await page.isVisible('#preset-dirty')).toBe(false);
         await context.close();
     });
