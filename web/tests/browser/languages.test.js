@@ -192,6 +192,20 @@ describe('settings', () => {
         await context.close();
     });
 
+    it('offer in a narrow browser window only the scales that fit it', async () => {
+        const { page, context } = await openPage(browser, server.url, { backend: null, viewport: { width: 400, height: 800 } });
+        await page.waitForFunction(() => window.__varnelStudio);
+        await page.evaluate(() => window.__varnelStudio.setUiScale(1.5));
+        await page.click('#settings');
+        const scales = await page.evaluate(() => [...document.querySelectorAll('input[name="scale"]')].map((radio) => [radio.value, radio.disabled, radio.checked]));
+        expect(scales).toEqual([['0.85', false, false], ['1', false, false], ['1.15', false, false], ['1.25', false, true], ['1.5', true, false]]);
+        expect(await page.textContent('#scale-note')).toBe('Enlarge the window to unlock higher scales.');
+        expect(await page.isVisible('#scale-note')).toBe(true);
+        expect(await page.evaluate(() => document.getElementById('app').style.zoom)).toBe('1.25');
+        expect(await page.evaluate(() => localStorage.getItem('varnel-studio-scale'))).toBe('1.25');
+        await context.close();
+    });
+
     it('link to help and about and back, the about note naming the build', async () => {
         const { page, context } = await pluginPage();
         await page.click('#settings');
