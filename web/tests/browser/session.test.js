@@ -163,6 +163,16 @@ describe('a whole session inside the plug-in', () => {
         await reopened.context.close();
     });
 
+    it('shows a refused interface state in the notification line and keeps the edit', async () => {
+        const { page, context } = await openReady({ errors: { ui: '界面偏好保存失败，请检查用户目录权限' } });
+        await page.click('#bypass');
+        await page.waitForSelector('#notification:not([hidden])');
+        expect(await page.textContent('#notification')).toBe('界面偏好保存失败，请检查用户目录权限');
+        expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
+        expect(await isDisabled(page, 'undo')).toBe(false);
+        await context.close();
+    });
+
     it('steps through the presets with previous and next, across the "My" list', async () => {
         const user = { id: 'native-user-Mine.varnelreverb', name: 'Mine', mode: 6, values: builtInPresets[23].values, user: true };
         const { page, context } = await openReady({ presets: [...nativePresetList(), user] });
