@@ -30,3 +30,11 @@ export function initialAudioLabel(sampleRate, channels) {
 export function frameAudioLabel(sampleRate, channels) {
     return `${rateText(sampleRate)} kHz · ${channelText(channels)} · DAW`;
 }
+
+// … and after a language change, in that language. A mono set-up keeps saying so.
+export function languageAudioLabel(sampleRate, channels, language) {
+    const chinese = language === 'zh';
+    const rate = (Number(sampleRate) / 1000).toFixed(1);
+    const layout = channels === 1 ? 'Mono' : (chinese ? '立体声' : 'Stereo');
+    return `${rate} ${chinese ? '千赫兹' : 'kHz'} · ${layout}`;
+}

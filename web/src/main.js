@@ -2,12 +2,18 @@
 // settings, then (inside the plug-in) the conversation with the editor.
 import '../styles/studio.css';
 import { knobDefinitionByKey } from './parameters.js';
-import { builtInPresets, isValidPreset } from './presets.js';
+import { builtInPresets, isValidPreset, readBrowserPresets } from './presets.js';
 import { createNativeBridge, markNativeRoot } from './bridge.js';
 import { CommandQueue } from './queue.js';
 import { StudioState } from './state.js';
 import { createStorage } from './storage.js';
-import { createSettings, readStoredSettings } from './settings.js';
+import { createSettings, readStoredSettings, wireSettingsDialogs } from './settings.js';
+import { buildUiState, readInterfaceState } from './uistate.js';
+import { bindPageTranslations } from './binder.js';
+import { createTooltips } from './tooltips.js';
+import { createPresetBrowser } from './preset-browser.js';
+import { createPresetSaving } from './preset-save.js';
+import { createHistoryControls } from './history-controls.js';
 import { mountInterface } from './template.js';
 import { installIcons } from './icons.js';
 import { Knob } from './knob.js';
@@ -15,7 +21,7 @@ import { createControls, wireDialogs } from './controls.js';
 import { createNotifier } from './notification.js';
 import { localizePresetName, translate } from './texts.js';
 import { parameterTipsChinese } from './dictionaries.js';
-import { createAudioState, frameAudioLabel } from './audio-state.js';
+import { createAudioState, frameAudioLabel, languageAudioLabel } from './audio-state.js';
 import { createFrameListener } from './frames.js';
 import { initializeNative } from './startup.js';
 
@@ -35,6 +41,7 @@ const isReady = () => nativeReady;
 const state = new StudioState(builtInPresets);
 const storage = createStorage(win);
 const settings = readStoredSettings(storage);
+state.myPresets.push(...readBrowserPresets(storage));
 const language = () => settings.language;
 
 let notifier = null;
@@ -45,25 +52,9 @@ const queue = new CommandQueue({
     onError: (error) => notify(error.message),
 });
 
-function uiState() {
-    return {
-        snapshot: state.snapshot(),
-        slots: { A: state.slots.A, B: state.slots.B },
-        slot: state.slot,
-        history: state.history,
-        future: state.future,
-        theme: settings.theme,
-        language: settings.language,
-        tooltipLanguage: settings.tooltipLanguage,
-        uiScale: settings.uiScale,
-        visualsEnabled: settings.visualsEnabled,
-        view: settings.view,
-    };
-}
-
 function saveUiState() {
     if (!nativeReady) return;
-    bridge.invokeNative('ui', uiState()).catch((error) => notify(error.message));
+    bridge.invokeNative('ui', buildUiState(state, settings)).catch((error) => notify(error.message));
 }
 
 // Markup.
@@ -100,10 +91,18 @@ function displayName() {
 
 const controls = createControls(doc, { state, knobs, translate, language, displayName });
 state.connect({ isReady, queue, refreshControls: controls.refresh, refreshValue: controls.refreshValue, saveUiState });
+const relabel = bindPageTranslations(doc.body);
+const tooltips = createTooltips(doc, win, settings);
+const presetBrowser = createPresetBrowser(doc, { state, language });
+const historyControls = createHistoryControls(doc, { state, notify, translate, language });
+let audioChannels = 2;
 
 settingsApi = createSettings(settings, {
-    doc, win, storage, native, isReady, knobs, controls, saveUiState,
+    doc, win, storage, native, isReady, knobs, controls, saveUiState, relabel, tooltips, presetBrowser,
     invokeNative: bridge.invokeNative,
+    audioLabel: (lang) => {
+        doc.getElementById('audio-state').textContent = languageAudioLabel(audio.context.sampleRate, audioChannels, lang);
+    },
     hooks: { language: () => notifier.hide() },
 });
 settingsApi.setTheme(settings.theme);
@@ -113,6 +112,12 @@ const audio = createAudioState(clock);
 
 // Handlers.
 wireDialogs(doc);
+wireSettingsDialogs(doc, win, settingsApi, { settings, tooltips });
+createPresetSaving(doc, {
+    state, native, queue, storage, notify, saveUiState, displayName, translate, language,
+    invokeNative: bridge.invokeNative,
+    newId: () => win.crypto.randomUUID(),
+});
 doc.getElementById('visual-toggle').addEventListener('click', () => settingsApi.setVisualsEnabled(!settings.visualsEnabled));
 settingsApi.setVisualsEnabled(settings.visualsEnabled, false);
 win.addEventListener('resize', () => settingsApi.setUiScale(settings.uiScale, false));
@@ -147,6 +152,7 @@ if (native) {
         audioState: (sampleRate, channels) => {
             if (!Number.isFinite(sampleRate) || sampleRate <= 0) return;
             audio.context.sampleRate = sampleRate;
+            audioChannels = channels;
             audioLabel.textContent = frameAudioLabel(sampleRate, channels);
         },
     }));
@@ -168,6 +174,10 @@ if (native) {
         invokeNative: bridge.invokeNative,
         state,
         doc,
+        readReply(reply) {
+            audioChannels = reply.channels;
+            readInterfaceState(reply, { state, settings, showSlot: historyControls.showSlot, ...settingsApi });
+        },
         onReady() {
             nativeReady = true;
             root.classList.remove('native-loading');

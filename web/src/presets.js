@@ -1,7 +1,11 @@
 // The page's own copy of the 28 factory presets, in use until the editor's list
 // arrives, and the checks that keep a malformed preset out of the lists.
-import { knobDefinitions, presetValueOrder } from './parameters.js';
+import { clampToRange, knobDefinitionByKey, knobDefinitions, presetValueOrder } from './parameters.js';
 import { isPageMode } from './families.js';
+import { storageKeys } from './storage.js';
+
+// The "My" list holds at most this many presets.
+export const myPresetLimit = 100;
 
 // name, page mode, then the values in `presetValueOrder`
 // (decay, predelay, mix, highHz, highDb, bassHz, bassMult, size, attack, early, late, rate, depth, lowCut, highCut).
@@ -53,6 +57,34 @@ export function isValidPreset(entry) {
         const value = values[key];
         return typeof value === 'number' && Number.isFinite(value) && value >= min && value <= max;
     });
+}
+
+// A copy of the fifteen values, in the editor's key order and within their
+// ranges; nothing else of the object it came from is carried over.
+export function cleanValues(values) {
+    const clean = {};
+    for (const key of presetValueOrder) clean[key] = clampToRange(knobDefinitionByKey[key], values[key]);
+    return clean;
+}
+
+// A preset from outside the page (the editor's list, the browser's storage) as a
+// fresh object with only the fields the page reads, or null when it is not valid.
+export function cleanPreset(entry, user) {
+    if (!isValidPreset(entry)) return null;
+    return { id: entry.id, name: entry.name, mode: entry.mode, values: cleanValues(entry.values), user: Boolean(user) };
+}
+
+// The presets saved in this browser: the valid ones among the first stored, at most
+// `myPresetLimit`. Storage that cannot be read or parsed holds none.
+export function readBrowserPresets(storage) {
+    let list = null;
+    try {
+        list = JSON.parse(storage.read(storageKeys.presets));
+    } catch {
+        return [];
+    }
+    if (!Array.isArray(list)) return [];
+    return list.map((entry) => cleanPreset(entry, true)).filter(Boolean).slice(0, myPresetLimit);
 }
 
 // Two value sets count as the same sound when every key differs by less than this.

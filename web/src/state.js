@@ -2,11 +2,13 @@
 // identity of the loaded preset, and the edit gestures that change it. While the
 // page is ready every change also goes to the editor through the request queue;
 // before that, edits stay on the page.
-import { presetValueOrder } from './parameters.js';
+import { clampToRange, knobDefinitionByKey, presetValueOrder } from './parameters.js';
 import { characterName, isPageMode } from './families.js';
-import { findMatchingPreset, isValidPreset, sameValues } from './presets.js';
+import { cleanPreset, findMatchingPreset, sameValues } from './presets.js';
 
 export const historyLimit = 100;
+
+export const otherSlot = (slot) => (slot === 'A' ? 'B' : 'A');
 
 // The editor's order of the keys, so the JSON texts of equal value sets agree.
 const pageKeys = presetValueOrder;
@@ -138,10 +140,11 @@ export class StudioState {
         const bypass = Boolean(reported.bypass);
         if (sameValues(this.values, values) && reported.mode === this.mode && bypass === this.bypass) return false;
 
-        // Only the fifteen page keys with finite numbers are taken over; anything
-        // else in the reported object stays out of the page's values.
+        // Only the fifteen page keys with finite numbers are taken over, within
+        // their ranges; anything else in the reported object stays out of the
+        // page's values.
         for (const key of pageKeys) {
-            if (Number.isFinite(values[key])) this.values[key] = values[key];
+            if (Number.isFinite(values[key])) this.values[key] = clampToRange(knobDefinitionByKey[key], values[key]);
         }
         this.mode = reported.mode;
         this.bypass = bypass;
@@ -168,11 +171,49 @@ export class StudioState {
         if (!this.gesture) this.applyNativeState(reply);
     }
 
+    // The editor's list replaces both lists in place (other parts of the page hold
+    // on to the arrays); each entry is a clean copy.
     applyPresetCatalogue(list) {
         if (!Array.isArray(list)) return;
-        const valid = list.filter(isValidPreset);
+        const valid = list.map((entry) => cleanPreset(entry, entry && entry.user)).filter(Boolean);
         this.factoryPresets.splice(0, this.factoryPresets.length, ...valid.filter((entry) => !entry.user));
         this.myPresets.splice(0, this.myPresets.length, ...valid.filter((entry) => entry.user));
+    }
+
+    // Undo and redo step through the snapshots taken before each gesture; each
+    // step is sent whole with "apply".
+    undo() {
+        if (this.history.length === 0) return false;
+        this.future.push(this.snapshot());
+        this.restoreSnapshot(this.history.pop());
+        return true;
+    }
+
+    redo() {
+        if (this.future.length === 0) return false;
+        this.history.push(this.snapshot());
+        this.restoreSnapshot(this.future.pop());
+        return true;
+    }
+
+    // A/B: the slot being left keeps the current state (bypass included), the
+    // chosen one comes back. Each slot is its own sound, so the history of the
+    // other one no longer applies.
+    switchSlot(slot) {
+        if ((slot !== 'A' && slot !== 'B') || slot === this.slot) return false;
+        this.slots[this.slot] = this.snapshot();
+        this.slot = slot;
+        this.history = [];
+        this.future = [];
+        this.restoreSnapshot(this.slots[slot]);
+        return true;
+    }
+
+    // Copies the current state into the other slot and names that slot.
+    copyToOtherSlot() {
+        const target = otherSlot(this.slot);
+        this.slots[target] = this.snapshot();
+        return target;
     }
 
     findPreset(id) {

@@ -25,11 +25,16 @@ export function createStorage(win) {
                 return null;
             }
         },
+        // Whether the value was stored; the callers that must tell the user (a
+        // preset saved in the browser) look at it, the settings do not.
         write(key, value) {
             try {
-                if (store) store.setItem(key, String(value));
+                if (!store) return false;
+                store.setItem(key, String(value));
+                return true;
             } catch {
                 // full or disabled: the setting lives until the page closes
+                return false;
             }
         },
     };

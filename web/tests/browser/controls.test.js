@@ -173,7 +173,7 @@ describe('family, character and bypass', () => {
         ]);
         expect(names(sent)).toEqual(Array(3).fill(['begin', 'patch', 'end']).flat());
         expect(await page.getAttribute('.instrument', 'data-family')).toBe('2');
-        expect(await page.textContent('#style-1')).toBe('现场房间');
+        expect(await page.textContent('#style-1')).toBe('Live Room');
         expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
         expect(await page.evaluate(() => window.__fakeJuce.state.bypass)).toBe(true);
         await context.close();

@@ -7,6 +7,7 @@
 //   errors:     { requestName: 'error text' }        requests that fail
 //   snap:       { pageKey: step }                    coarser steps than the knobs'
 //   values, mode, bypass, ui, presets                the editor's starting state
+//   (a preset saved with "savePreset" joins `presets`)
 (() => {
     const config = Object.assign({ initialize: 'ok', latencyMs: 0, errors: {}, snap: {}, build: '2026.09.10' }, window.__fakeJuceConfig || {});
     const ranges = {
@@ -73,6 +74,17 @@
         case 'ui':
             state.ui = payload;
             return true;
+        case 'savePreset': {
+            // Like the editor: a file named after the trimmed name, listed after
+            // the factory presets, holding the editor's current parameters.
+            const name = String(payload.name).trim();
+            if (!name || name.length > 60) return { error: '请输入 1 至 60 个字符的预设名称' };
+            const id = `native-user-${name}.varnelreverb`;
+            const { values, mode } = nativeState();
+            const entry = { id, name, mode, values, user: true };
+            config.presets = [...(config.presets || []).filter((item) => item.id !== id), entry];
+            return { presets: config.presets, id, name };
+        }
         case 'resize':
             return { width: Math.round(1100 * payload.scale), height: Math.round(700 * payload.scale), scale: payload.scale };
         default:

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clearLog, dialCentre, dialValue, launchBrowser, openPage, settle, startServer, waitForReady } from './harness.js';
+import { localizePresetName } from '../../src/texts.js';
 
 let server;
 let browser;
@@ -30,7 +31,7 @@ describe('"varnelFrame"', () => {
         expect(await page.getAttribute('.instrument', 'data-family')).toBe('1');
         expect(await page.isChecked('input[name="style"][value="1"]')).toBe(true);
         expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
-        expect(await page.textContent('#preset-name')).toBe('经典钢板');
+        expect(await page.textContent('#preset-name')).toBe('Classic Steel');
         expect(await page.textContent('#audio-state')).toBe('96 kHz · Stereo · DAW');
         expect(await page.evaluate(() => window.__varnelStudio.audio.context.sampleRate)).toBe(96000);
         // Adopting a state sends nothing back.
@@ -40,7 +41,7 @@ describe('"varnelFrame"', () => {
         const preset = await page.evaluate(() => window.__varnelStudio.presets[13]);
         await automate(page, preset.values, preset.mode, false);
         await settle(page, 1);
-        expect(await page.textContent('#preset-name')).toBe(preset.name);
+        expect(await page.textContent('#preset-name')).toBe(localizePresetName(preset, 'en'));
         expect(await page.isVisible('#preset-dirty')).toBe(false);
         await context.close();
     });

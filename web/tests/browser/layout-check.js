@@ -92,3 +92,47 @@ export function findLayoutFaults() {
     }
     return [...new Set(faults)];
 }
+
+// Runs inside the page: text under the element with the given id (a dialog, the
+// whole page) that is cut off by a box that clips it, or that overflows a box
+// that hides its overflow. Returns readable findings, empty when every text shows.
+export function findClippedText(rootId) {
+    const faults = [];
+    const root = document.getElementById(rootId);
+    const visible = (element) => element.checkVisibility({ checkOpacity: false, checkVisibilityCSS: true })
+        && getComputedStyle(element).clipPath !== 'inset(50%)';
+    const describe = (element) => `${element.localName}${element.id ? `#${element.id}` : ''}${element.classList.length ? `.${[...element.classList].join('.')}` : ''}`;
+    // A box that scrolls vertically (a list, a tall dialog) hides nothing the
+    // user cannot scroll to; only its sides clip.
+    const clipBox = (element) => {
+        for (let node = element; node && node !== document.documentElement; node = node.parentElement) {
+            const style = getComputedStyle(node);
+            if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+                const box = node.getBoundingClientRect();
+                const scrolls = style.overflowY === 'auto' || style.overflowY === 'scroll';
+                return scrolls ? { left: box.left, right: box.right, top: -Infinity, bottom: Infinity } : box;
+            }
+        }
+        return { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+    };
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const parent = node.parentElement;
+        const text = node.textContent.trim();
+        if (!text || !visible(parent)) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const clip = clipBox(parent);
+        const lineHeight = parseFloat(getComputedStyle(parent).lineHeight);
+        for (const rect of range.getClientRects()) {
+            if (rect.width === 0) continue;
+            const slack = Number.isFinite(lineHeight) ? Math.max(0, (rect.height - lineHeight) / 2) : 0;
+            const outside = rect.left < clip.left - 1 || rect.right > clip.right + 1
+                || rect.top + slack < clip.top - 1 || rect.bottom - slack > clip.bottom + 1;
+            if (outside) faults.push(`text "${text}" of ${describe(parent)} is cut off`);
+        }
+        const style = getComputedStyle(parent);
+        if (style.overflowX !== 'visible' && parent.scrollWidth > parent.clientWidth + 1) faults.push(`text "${text}" of ${describe(parent)} does not fit`);
+    }
+    return [...new Set(faults)];
+}

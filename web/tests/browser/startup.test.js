@@ -48,7 +48,7 @@ describe('start-up inside the plug-in', () => {
         expect(await page.getAttribute('#knob-decay', 'aria-valuenow')).toBe('2.5');
         expect(await page.getAttribute('.instrument', 'data-family')).toBe('3');
         expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
-        expect(await page.textContent('#preset-name')).toBe('柔暖回声室');
+        expect(await page.textContent('#preset-name')).toBe('Velvet Chamber');
         expect(await page.textContent('#audio-state')).toBe('44.1 kHz · Mono · Pro Tools / DAW');
         expect(await page.textContent('#about-note')).toBe('AAX · AU · VST3 · 2026.09.10');
         expect(await page.evaluate(() => window.__varnelCompatibility)).toEqual({ target: 'safari13', installed: true });
@@ -91,7 +91,7 @@ describe('start-up in a plain browser', () => {
         await page.waitForFunction(() => window.__varnelStudio);
         expect(await rootClasses(page)).toEqual([]);
         expect(await page.title()).toBe('Varnel Audio · Reverb');
-        expect(await page.textContent('#preset-name')).toBe('音乐厅 · 标准基准');
+        expect(await page.textContent('#preset-name')).toBe('Concert Hall · Reference');
         await page.focus('#knob-decay');
         await page.keyboard.press('ArrowUp');
         expect(await page.getAttribute('#knob-decay', 'aria-valuenow')).toBe('4.09');

@@ -197,9 +197,9 @@ describe('adopting the editor\'s state', () => {
         const factory = { id: 'native-factory-0', name: '丝滑板式 · 基准', mode: 2, values: builtInPresets[10].values };
         const user = { ...factory, id: 'native-user-Mine.varnelreverb', name: 'Mine', user: true };
         state.applyPresetCatalogue([factory, user, { ...factory, mode: 9 }, { ...user, name: ' ' }]);
-        expect(state.factoryPresets).toEqual([factory]);
+        expect(state.factoryPresets).toEqual([{ ...factory, user: false }]);
         expect(state.myPresets).toEqual([user]);
         state.applyPresetCatalogue('not a list');
-        expect(state.factoryPresets).toEqual([factory]);
+        expect(state.factoryPresets).toEqual([{ ...factory, user: false }]);
     });
 });
