@@ -24,6 +24,7 @@ import { parameterTipsChinese } from './dictionaries.js';
 import { createAudioState, frameAudioLabel, languageAudioLabel } from './audio-state.js';
 import { createFrameListener } from './frames.js';
 import { initializeNative } from './startup.js';
+import { createSoundDisplay } from './sound.js';
 
 const win = window;
 const doc = document;
@@ -97,18 +98,25 @@ const presetBrowser = createPresetBrowser(doc, { state, language });
 const historyControls = createHistoryControls(doc, { state, notify, translate, language });
 let audioChannels = 2;
 
+// Meters, status line and (below) the particle field.
+const sound = createSoundDisplay({
+    doc, win, state, translate, language, clock,
+    notifications: { show: notify, withdraw: (text) => notifier.withdraw(text) },
+});
+
 settingsApi = createSettings(settings, {
     doc, win, storage, native, isReady, knobs, controls, saveUiState, relabel, tooltips, presetBrowser,
     invokeNative: bridge.invokeNative,
     audioLabel: (lang) => {
         doc.getElementById('audio-state').textContent = languageAudioLabel(audio.context.sampleRate, audioChannels, lang);
     },
-    hooks: { language: () => notifier.hide() },
+    hooks: { ...sound.hooks, language: (lang) => { notifier.hide(); sound.hooks.language(lang); } },
 });
 settingsApi.setTheme(settings.theme);
 
 // Audio state.
 const audio = createAudioState(clock);
+sound.startField(doc.getElementById('stage'), () => audio.context.currentTime);
 
 // Handlers.
 wireDialogs(doc);
@@ -127,7 +135,7 @@ controls.refresh();
 
 const studio = {
     audio,
-    scene: null,
+    scene: sound.scene,
     parameters: state.values,
     snapshot: () => state.snapshot(),
     loadPreset: (entry) => { if (isValidPreset(entry)) state.loadPreset(entry); },
@@ -143,12 +151,13 @@ if (native) {
     const transport = doc.getElementById('transport');
     const audioLabel = doc.getElementById('audio-state');
     [...transport.childNodes].forEach((node) => { if (node !== audioLabel) node.remove(); });
-    // A frame's meter data goes to `onFrames`, the meters' and the particle
-    // field's way in; its state and audio set-up are handled here.
+    // A frame's meter data goes to the meters and the particle field; its
+    // state and audio set-up are handled here.
     bridge.onNativeFrame(createFrameListener({
         isReady,
         queue,
         state,
+        onFrames: sound.listenFrames(),
         audioState: (sampleRate, channels) => {
             if (!Number.isFinite(sampleRate) || sampleRate <= 0) return;
             audio.context.sampleRate = sampleRate;

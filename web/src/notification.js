@@ -19,5 +19,10 @@ export function createNotifier(element, { translate, language, win = element.own
         timer = win.setTimeout(hide, notificationMs);
     }
 
-    return { showNotification, hide };
+    // Hides the line only while it still shows this text.
+    function withdraw(text) {
+        if (!element.hidden && element.textContent === translate(String(text), language())) hide();
+    }
+
+    return { showNotification, hide, withdraw };
 }

@@ -1,0 +1,111 @@
+// The part of the page that shows the audio: meters, status line and the
+// particle field, fed by the meter frames of "varnelFrame". The setting
+// hooks (theme, visual display, layout, language) end up here too.
+import { presetValueOrder } from './parameters.js';
+import { createMeters } from './meters.js';
+import { createFrameFeed } from './frame-feed.js';
+import { createStatusLine } from './status.js';
+import { SoundFieldScene, contextLostText } from './field/scene.js';
+import { selectThreeRuntime } from './field/runtime.js';
+
+export const fieldFailedText = '未能启动三维画面，请使用支持图形加速的浏览器。';
+const canvasLabel = '三维生命声场';
+
+// The page's current values as the field reads them: bypassed, the reverb
+// is silent, so the field sees a mix of 0.
+export function fieldParameterView(state) {
+    const view = {};
+    for (const key of presetValueOrder) {
+        Object.defineProperty(view, key, {
+            enumerable: true,
+            get: key === 'mix' ? () => (state.bypass ? 0 : state.values.mix) : () => state.values[key],
+        });
+    }
+    return view;
+}
+
+export function fieldAppearance(theme) {
+    return { exposure: 1.4, saturation: 1.4, pearl: 0.025, surface: theme === 'light' ? 'water' : 'dust' };
+}
+
+// notifications: { show(text), withdraw(text) }
+export function createSoundDisplay({ doc, win, state, translate, language, notifications, clock = () => win.performance.now() }) {
+    const meters = createMeters(doc, { clock, win });
+    let feed = null;
+    let scene = null;
+    let theme = doc.documentElement.dataset.theme === 'dark' ? 'dark' : 'light';
+    const status = createStatusLine(doc, {
+        translate,
+        language,
+        isBypassed: () => state.bypass,
+        isPlaying: () => Boolean(feed && feed.playing),
+    });
+
+    function report(message) {
+        if ('error' in message) {
+            if (message.error) notifications.show(message.error);
+            else notifications.withdraw(contextLostText);
+            return;
+        }
+        status.update(message);
+    }
+
+    // Builds the field in the stage; without graphics acceleration the page
+    // runs on without it and says so.
+    function startField(stage, seconds) {
+        try {
+            scene = new SoundFieldScene(stage, fieldParameterView(state), seconds, report, fieldAppearance(theme), {
+                three: selectThreeRuntime(doc),
+                win,
+            });
+            scene.canvas.setAttribute('aria-label', translate(canvasLabel, language()));
+        } catch {
+            for (const canvas of stage.querySelectorAll(':scope > canvas')) canvas.remove();
+            scene = null;
+            notifications.show(fieldFailedText);
+        }
+        return scene;
+    }
+
+    // The frame listener's way in; the silence timing starts here.
+    function listenFrames() {
+        feed = createFrameFeed({
+            clock: () => clock() / 1000,
+            deliver(frame) {
+                if (scene) scene.ingest(frame);
+                meters.ingestMeterFrame(frame);
+            },
+        });
+        return (frames) => feed.receive(frames);
+    }
+
+    const hooks = {
+        theme(next) {
+            theme = next;
+            if (scene) scene.setAppearance(fieldAppearance(next));
+        },
+        visuals(on) {
+            if (scene) scene.setEnabled(on);
+        },
+        layout() {
+            if (scene) scene.resize();
+        },
+        view(view) {
+            if (scene) scene.setView(view);
+        },
+        language(next) {
+            if (scene) scene.canvas.setAttribute('aria-label', translate(canvasLabel, next));
+            status.render();
+        },
+    };
+
+    return {
+        meters,
+        hooks,
+        startField,
+        listenFrames,
+        get scene() {
+            return scene;
+        },
+    };
+}
