@@ -37,7 +37,7 @@ export function level(value) {
 
 const noiseScale = 73244475;
 
-function noiseHash(i, seed) {
+export function noiseHash(i, seed) {
     let h = Math.imul(i ^ seed, noiseScale);
     h = Math.imul(h ^ (h >>> 16), noiseScale);
     return ((h ^ (h >>> 16)) >>> 0) / 2147483648 - 1;

@@ -5,6 +5,7 @@ import { DryStrokeField, dryFieldCapacity, dryFieldNarrowCapacity } from './dry-
 import { WetParticleField, wetFieldCapacity, wetFieldNarrowCapacity } from './wet-field.js';
 import { WaterSurface } from './water.js';
 import { clamp, level } from './field-math.js';
+import { FramePacer } from './frame-pacer.js';
 import {
     pointFragmentShader, pointVertexShader, strokeFragmentShader, strokeVertexShader,
     waterFragmentShader, waterVertexShader,
@@ -63,9 +64,7 @@ export class SoundFieldScene {
         this.surface = 'dust';
         this.timer = null;
         this.uploadedBirths = -1;
-        // Whether the compositor has asked for a frame since the last render.
-        this.frameWanted = true;
-        this.watchingFrames = false;
+        this.pacer = new FramePacer();
 
         const transparent = appearance.transparent !== false;
         this.revision = three.REVISION;
@@ -249,6 +248,7 @@ export class SoundFieldScene {
     rearm() {
         if (!this.enabled) return;
         this.cancelTick();
+        this.pacer.reset();
         this.lastFrame = 0;
         this.layerTime = null;
         this.schedule();
@@ -270,13 +270,7 @@ export class SoundFieldScene {
         this.schedule();
         this.setMotion(!this.reducedMotion.matches);
         if (!this.motion && this.lastFrame && t - this.lastFrame < reducedMotionTickMs) return;
-        // A graphics device that is still drawing the previous frame (software
-        // rendering, a busy GPU) gets no new one: frames would only queue up
-        // and stall the page. The compositor's animation frames say when it
-        // has taken the last one.
-        if (!this.frameWanted) return;
-        this.frameWanted = false;
-        this.watchFrames();
+        if (!this.pacer.canRender(t)) return;
         const started = this.win.performance.now();
 
         const dust = this.surface === 'dust';
@@ -299,22 +293,16 @@ export class SoundFieldScene {
         for (let b = 0; b < 4; b += 1) sum += this.life.wet[b] * this.wetGain + this.dry.levels[b] * this.dryGain;
         this.ring.material.opacity = 0.28 * Math.exp(-240 * sum);
         this.renderer.render(this.scene, this.camera);
+        const win = this.win;
+        this.pacer.rendered(win.performance.now());
+        win.requestAnimationFrame(() => this.pacer.taken(win.performance.now()));
 
         this.lastFrame = t;
         this.frameCount += 1;
-        this.frameMs = this.win.performance.now() - started;
+        this.frameMs = win.performance.now() - started;
         if (this.frameCount % reportEvery === 0) {
             this.report({ count: this.life.count, wet: level(this.life.metrics && this.life.metrics.wetRms), frameMs: this.frameMs });
         }
-    }
-
-    watchFrames() {
-        if (this.watchingFrames) return;
-        this.watchingFrames = true;
-        this.win.requestAnimationFrame(() => {
-            this.watchingFrames = false;
-            this.frameWanted = true;
-        });
     }
 
     // Positions and opacities change every frame; colours and sizes only

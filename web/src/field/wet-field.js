@@ -4,7 +4,7 @@
 // shared with the renderer's buffers, so nothing is allocated per frame.
 import { parameterDefaults, presetValueOrder } from '../parameters.js';
 import {
-    bandColour, bandDecayTime, clamp, createRandom, deathLossDb, level, smootherStep, valueNoise,
+    bandColour, bandDecayTime, clamp, createRandom, deathLossDb, level, noiseHash, smootherStep,
 } from './field-math.js';
 
 const twoPi = Math.PI * 2;
@@ -44,6 +44,25 @@ export class WetParticleField {
         this.color = new Float32Array(capacity * 3);
         this.opacity = new Float32Array(capacity);
         this.pointSize = new Float32Array(capacity);
+        // What stays the same for a particle's life, worked out at its birth
+        // so that the per-frame pass does as little as it can.
+        this.flat = new Float64Array(capacity);
+        this.cosDirection = new Float64Array(capacity);
+        this.sinDirection = new Float64Array(capacity);
+        this.snapOffset = new Float64Array(capacity);
+        this.edgeWeight = new Float64Array(capacity);
+        this.fadeRate = new Float64Array(capacity);
+        this.noiseSeed = new Int32Array(capacity);
+        // 10^(−loss / 95) and exp(−0.24 × age), carried from frame to frame by
+        // one multiplication each instead of two exponentials per particle.
+        this.started = new Uint8Array(capacity);
+        this.lossGain = new Float64Array(capacity);
+        this.driftGain = new Float64Array(capacity);
+        this.bandFade = new Float64Array(4);
+        // The value noise's lattice values around each particle's current
+        // cell, for the three axes; refreshed when the cell changes.
+        this.noiseCell = new Float64Array(capacity);
+        this.noiseLattice = new Float64Array(capacity * 6);
         this.parameters = {};
         this.wet = new Float64Array(4);
         this.spectrum = new Float64Array(4);
@@ -123,9 +142,25 @@ export class WetParticleField {
                 this.opacity[slot] = 0;
                 this.pointSize[slot] = size;
                 bandColour(band, 0.23 * character, this.color, slot * 3);
+                this.remember(slot);
             }
             this.bornTotal += 2;
         }
+    }
+
+    remember(slot) {
+        const angle = this.direction[slot];
+        const e = this.elevation[slot];
+        const r = this.radius[slot];
+        this.flat[slot] = Math.sqrt(1 - e * e);
+        this.cosDirection[slot] = Math.cos(angle);
+        this.sinDirection[slot] = Math.sin(angle);
+        this.snapOffset[slot] = Math.round(angle / eighth) * eighth - angle;
+        this.edgeWeight[slot] = this.weight[slot] * (1 - 0.72 * smootherStep(clamp((r - 0.5) / 0.5, 0, 1)));
+        this.fadeRate[slot] = 1 / (0.15 + 0.1 * r);
+        this.noiseSeed[slot] = Math.floor(this.character[slot] * 2147483647);
+        this.noiseCell[slot] = Number.NaN;
+        this.started[slot] = 0;
     }
 
     // Ages every particle to `time` (seconds). With `draw` false only the
@@ -149,6 +184,7 @@ export class WetParticleField {
             this.wet[b] = follow(this.wet[b], target, dt, target > this.wet[b] ? 0.035 : 0.12);
             this.spectrum[b] = follow(this.spectrum[b], clamp((this.wet[b] / 0.04) ** 0.55, 0, 1), dt, 0.15);
             this.decayTimes[b] = bandDecayTime(smoothed, b);
+            this.bandFade[b] = Math.exp((-60 * dt / this.decayTimes[b]) * lossFade);
             this.bandGain[b] = Math.sqrt(this.wet[b] / 0.024);
         }
         const correlation = frame && Number.isFinite(frame.correlation) ? frame.correlation : 0;
@@ -168,7 +204,12 @@ export class WetParticleField {
         const scaleY = 2.8 * space;
         const scaleZ = 3.25 * space;
         const flowTime = this.flowTime;
-        const { alive, birth, loss, band, lateGroup, radius, character, direction, elevation, weight, position, opacity, decayTimes, bandGain, spectrum } = this;
+        const driftStep = Math.exp(-0.24 * dt);
+        const {
+            alive, birth, loss, band, lateGroup, radius, character, elevation, position, opacity, decayTimes, bandGain, spectrum,
+            flat, cosDirection, sinDirection, snapOffset, edgeWeight, fadeRate, noiseSeed, noiseCell, noiseLattice,
+            started, lossGain, driftGain, bandFade,
+        } = this;
 
         for (let i = 0; i < this.capacity; i += 1) {
             if (!alive[i]) continue;
@@ -186,39 +227,68 @@ export class WetParticleField {
                 this.count -= 1;
                 continue;
             }
+            if (age < dt || !started[i]) {
+                started[i] = 1;
+                lossGain[i] = Math.exp(-lost * lossFade);
+                driftGain[i] = Math.exp(-0.24 * age);
+            } else {
+                lossGain[i] *= bandFade[b];
+                driftGain[i] *= driftStep;
+            }
             if (!draw) continue;
 
+            // Low diffusion gathers the particles on eight directions, like
+            // the discrete reflections of a sparse room.
             const late = lateGroup[i] === 1;
-            const v = late ? lateDiffusion : earlyDiffusion;
-            const angle = direction[i];
-            const heading = angle + (Math.round(angle / eighth) * eighth - angle) * (1 - v);
+            const pull = 1 - (late ? lateDiffusion : earlyDiffusion);
+            let cosHeading = cosDirection[i];
+            let sinHeading = sinDirection[i];
+            if (pull !== 0) {
+                const heading = this.direction[i] + snapOffset[i] * pull;
+                cosHeading = Math.cos(heading);
+                sinHeading = Math.sin(heading);
+            }
             const e = elevation[i];
-            const s = Math.sqrt(1 - e * e);
-            const ring = 0.78 + 0.22 * v;
+            const s = flat[i];
+            const ring = 1 - 0.22 * pull;
             const r = radius[i];
             const c = character[i];
             let reach = r;
-            if (motion) reach += 0.11 * (1 - Math.exp(-0.24 * age)) * (0.4 + 0.6 * c) + 0.025 * spectrum[b] * (1 - r);
+            if (motion) reach += 0.11 * (1 - driftGain[i]) * (0.4 + 0.6 * c) + 0.025 * spectrum[b] * (1 - r);
 
             let nx = 0;
             let ny = 0;
             let nz = 0;
             if (jitter > 0) {
-                const sign = i & 1 ? -jitter : jitter;
-                const seed = Math.floor(c * 2147483647);
+                // The three axes read the same noise curve shape 11 and 23 cells
+                // apart, so one cell and one blend serve all three.
                 const phase = flowTime + 32 * c;
-                nx = sign * valueNoise(phase, seed);
-                ny = sign * valueNoise(phase + 11, seed ^ 713);
-                nz = sign * valueNoise(phase + 23, seed ^ 1987);
+                const cell = Math.floor(phase);
+                const l = i * 6;
+                if (noiseCell[i] !== cell) {
+                    const seed = noiseSeed[i];
+                    noiseCell[i] = cell;
+                    noiseLattice[l] = noiseHash(cell, seed);
+                    noiseLattice[l + 1] = noiseHash(cell + 1, seed);
+                    noiseLattice[l + 2] = noiseHash(cell + 11, seed ^ 713);
+                    noiseLattice[l + 3] = noiseHash(cell + 12, seed ^ 713);
+                    noiseLattice[l + 4] = noiseHash(cell + 23, seed ^ 1987);
+                    noiseLattice[l + 5] = noiseHash(cell + 24, seed ^ 1987);
+                }
+                const blend = smootherStep(phase - cell);
+                const sign = i & 1 ? -jitter : jitter;
+                nx = sign * (noiseLattice[l] + (noiseLattice[l + 1] - noiseLattice[l]) * blend);
+                ny = sign * (noiseLattice[l + 2] + (noiseLattice[l + 3] - noiseLattice[l + 2]) * blend);
+                nz = sign * (noiseLattice[l + 4] + (noiseLattice[l + 5] - noiseLattice[l + 4]) * blend);
             }
             const j = i * 3;
-            position[j] = (Math.cos(heading) * s * reach * ring + nx) * scaleX;
+            position[j] = (cosHeading * s * reach * ring + nx) * scaleX;
             position[j + 1] = (e * reach + ny) * scaleY;
-            position[j + 2] = (Math.sin(heading) * s * reach + nz) * scaleZ * (late ? lateDepth : 0.68);
+            position[j + 2] = (sinHeading * s * reach + nz) * scaleZ * (late ? lateDepth : 0.68);
 
-            const fadeIn = smootherStep(clamp(age / (0.15 + 0.1 * r), 0, 1));
-            const edge = 1 - 0.72 * smootherStep(clamp((r - 0.5) / 0.5, 0, 1));
-            const n = fadeIn * Math.exp(-lost * lossFade) * weight[i] * bandGain[b] * (late ? lateBright : earlyBright) * edge;
+            const fade = age * fadeRate[i];
+            const fadeIn = fade >= 1 ? 1 : smootherStep(fade);
+            const n = fadeIn * lossGain[i] * edgeWeight[i] * bandGain[b] * (late ? lateBright : earlyBright);
             opacity[i] = 0.94 * (1 - Math.exp(-1.35 * n));
         }
     }

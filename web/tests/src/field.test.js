@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bandDecayTime, bandLifetime, createRandom, valueNoise } from '../../src/field/field-math.js';
+import { bandDecayTime, bandLifetime, createRandom, smootherStep, valueNoise } from '../../src/field/field-math.js';
 import { WetParticleField } from '../../src/field/wet-field.js';
 import { DryStrokeField } from '../../src/field/dry-field.js';
 import { WaterSurface, waterPhaseStart } from '../../src/field/water.js';
@@ -139,6 +139,53 @@ describe('particle motion', () => {
         run(field, defaults, 1, 2);
         return field;
     }
+
+    // The field's pass keeps per-particle constants and noise lattice values
+    // between frames; it must still place every particle where the plain
+    // formulas put it.
+    it('places and lights each particle as the plain formulas say', () => {
+        const parameters = { ...defaults, early: 30, late: 60, attack: 80, depth: 100, size: 40, rate: 7 };
+        const field = new WetParticleField(9000);
+        for (let t = 0; t < 2; t += 0.25) {
+            field.ingest(frame(t, { correlation: 0.2 }), parameters);
+            run(field, parameters, t, t + 0.24, 1 / 30);
+        }
+        const p = field.parameters;
+        const o = 0.45 + 0.0055 * p.size;
+        const a = p.attack / 100;
+        const j = p.depth * 0.00012;
+        let checked = 0;
+        for (let i = 0; i < field.capacity; i += 1) {
+            if (!field.alive[i] || field.time - field.birth[i] < 0) continue;
+            const age = field.time - field.birth[i];
+            const late = field.lateGroup[i] === 1;
+            const v = (late ? p.late : p.early) / 100;
+            const q = Math.PI / 4;
+            const direction = field.direction[i] + (Math.round(field.direction[i] / q) * q - field.direction[i]) * (1 - v);
+            const e = field.elevation[i];
+            const s = Math.sqrt(1 - e * e);
+            const c = field.character[i];
+            const R = field.radius[i] + 0.11 * (1 - Math.exp(-0.24 * age)) * (0.4 + 0.6 * c)
+                + 0.025 * field.spectrum[field.band[i]] * (1 - field.radius[i]);
+            const D = i % 2 ? -1 : 1;
+            const seed = Math.floor(c * 2147483647);
+            const phase = field.flowTime + 32 * c;
+            const x = (Math.cos(direction) * s * R * (0.78 + 0.22 * v) + D * valueNoise(phase, seed) * j) * 4.85 * o * field.stereoWidth;
+            const y = (e * R + D * valueNoise(phase + 11, seed ^ 713) * j) * 2.8 * o;
+            const z = (Math.sin(direction) * s * R + D * valueNoise(phase + 23, seed ^ 1987) * j) * 3.25 * o * (late ? 1 + 0.16 * a : 0.68);
+            expect(field.position[i * 3]).toBeCloseTo(x, 5);
+            expect(field.position[i * 3 + 1]).toBeCloseTo(y, 5);
+            expect(field.position[i * 3 + 2]).toBeCloseTo(z, 5);
+            const r = field.radius[i];
+            const fadeIn = smootherStep(Math.min(1, age / (0.15 + 0.1 * r)));
+            const brightness = late ? Math.sqrt(0.7 + 0.6 * a) : 0.18 + 1.62 * (1 - a) ** 0.7;
+            const edge = 1 - 0.72 * smootherStep(Math.min(1, Math.max(0, (r - 0.5) / 0.5)));
+            const n = fadeIn * 10 ** (-field.loss[i] / 95) * field.weight[i] * Math.sqrt(field.wet[field.band[i]] / 0.024) * brightness * edge;
+            expect(field.opacity[i]).toBeCloseTo(0.94 * (1 - Math.exp(-1.35 * n)), 5);
+            checked += 1;
+        }
+        expect(checked).toBeGreaterThan(100);
+    });
 
     it('drifts and jitters, except under reduced motion', () => {
         for (const motion of [true, false]) {

@@ -1,0 +1,34 @@
+// Keeps the particle field from handing the graphics device frames faster than
+// it draws them. A frame counts as taken once the compositor asks for the next
+// animation frame; a device that needed long for it (software rendering, a
+// busy GPU beside a DAW) gets as long again before the next one, so the rest
+// of the page keeps its share of the device.
+export const slowFrameMs = 24;
+
+export class FramePacer {
+    constructor() {
+        this.reset();
+    }
+
+    reset() {
+        this.waiting = false;
+        this.submitted = 0;
+        this.notBefore = 0;
+    }
+
+    canRender(now) {
+        return !this.waiting && now >= this.notBefore;
+    }
+
+    rendered(now) {
+        this.waiting = true;
+        this.submitted = now;
+    }
+
+    taken(now) {
+        if (!this.waiting) return;
+        this.waiting = false;
+        const latency = now - this.submitted;
+        this.notBefore = latency > slowFrameMs ? now + latency : 0;
+    }
+}
