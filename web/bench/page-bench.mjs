@@ -117,11 +117,15 @@ async function fieldFrames(theme) {
         window.__benchFrames = setInterval(() => window.__fakeJuce.emitFrame([frame(), frame(), frame()]), 33);
     });
     await run.page.waitForTimeout(2500);
+    const rendered = () => run.page.evaluate(() => window.__varnelStudio.scene && window.__varnelStudio.scene.frameCount);
+    const before = await rendered();
     const frames = await traceFrames(run.page, run.context, () => run.page.waitForTimeout(fieldSeconds * 1000));
+    const renders = (await rendered()) - before;
     const scene = await run.page.evaluate(() => {
         const { scene: field } = window.__varnelStudio;
-        return field && { count: field.life.count, surface: field.surface, revision: field.revision, renders: field.frameCount };
+        return field && { count: field.life.count, surface: field.surface, revision: field.revision };
     });
+    if (scene) scene.renders = renders;
     const renderer = await run.page.evaluate(() => {
         const gl = document.createElement('canvas').getContext('webgl2');
         const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
@@ -141,7 +145,9 @@ console.log(`main-thread time per frame while dragging, ${perFrame.length} frame
     + `95th percentile ${ms(percentile(perFrame, 0.95))} (${sent} patches sent); target median < 4 ms`);
 console.log(`graphics: ${dust.renderer}`);
 for (const [name, run] of [['particle cloud (dark)', dust], ['water surface (light)', water]]) {
-    const about = run.scene ? `${run.scene.count} particles, three.js r${run.scene.revision}, ${run.scene.renders} renders` : 'no particle field';
+    const about = run.scene
+        ? `${run.scene.surface}, ${run.scene.count} particles, three.js r${run.scene.revision}, ${(run.scene.renders / fieldSeconds).toFixed(1)} renders/s`
+        : 'no particle field';
     console.log(`main-thread time per frame, ${name}, frames every 33 ms, ${run.frames.length} frames: `
         + `median ${ms(median(run.frames))}, 95th percentile ${ms(percentile(run.frames, 0.95))} (${about}); target median < 6 ms`);
 }

@@ -116,7 +116,10 @@ settingsApi.setTheme(settings.theme);
 
 // Audio state.
 const audio = createAudioState(clock);
-sound.startField(doc.getElementById('stage'), () => audio.context.currentTime);
+// The particle field is built on the next turn, once "initialize" has gone
+// out: setting up its graphics would otherwise hold the request back, and no
+// frame can reach the field before the reply.
+win.setTimeout(() => sound.startField(doc.getElementById('stage'), () => audio.context.currentTime), 0);
 
 // Handlers.
 wireDialogs(doc);
@@ -135,7 +138,9 @@ controls.refresh();
 
 const studio = {
     audio,
-    scene: sound.scene,
+    get scene() {
+        return sound.scene;
+    },
     parameters: state.values,
     snapshot: () => state.snapshot(),
     loadPreset: (entry) => { if (isValidPreset(entry)) state.loadPreset(entry); },
@@ -162,7 +167,9 @@ if (native) {
             if (!Number.isFinite(sampleRate) || sampleRate <= 0) return;
             audio.context.sampleRate = sampleRate;
             audioChannels = channels;
-            audioLabel.textContent = frameAudioLabel(sampleRate, channels);
+            // Only a change is written: every write of a text costs a layout.
+            const text = frameAudioLabel(sampleRate, channels);
+            if (audioLabel.textContent !== text) audioLabel.textContent = text;
         },
     }));
     // Every click or change is worth keeping with the project, once its own

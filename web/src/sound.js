@@ -33,6 +33,9 @@ export function createSoundDisplay({ doc, win, state, translate, language, notif
     const meters = createMeters(doc, { clock, win });
     let feed = null;
     let scene = null;
+    let fieldFailed = false;
+    let visualsOn = true;
+    let view = 'overlay';
     let theme = doc.documentElement.dataset.theme === 'dark' ? 'dark' : 'light';
     const status = createStatusLine(doc, {
         translate,
@@ -59,9 +62,12 @@ export function createSoundDisplay({ doc, win, state, translate, language, notif
                 win,
             });
             scene.canvas.setAttribute('aria-label', translate(canvasLabel, language()));
+            scene.setView(view);
+            if (!visualsOn) scene.setEnabled(false);
         } catch {
             for (const canvas of stage.querySelectorAll(':scope > canvas')) canvas.remove();
             scene = null;
+            fieldFailed = true;
             notifications.show(fieldFailedText);
         }
         return scene;
@@ -85,16 +91,22 @@ export function createSoundDisplay({ doc, win, state, translate, language, notif
             if (scene) scene.setAppearance(fieldAppearance(next));
         },
         visuals(on) {
+            visualsOn = on;
             if (scene) scene.setEnabled(on);
         },
         layout() {
             if (scene) scene.resize();
         },
-        view(view) {
-            if (scene) scene.setView(view);
+        view(next) {
+            view = next;
+            if (scene) scene.setView(next);
         },
+        // A language change clears the notification line, which at start-up
+        // (the stored language, then the project's) would take the only word
+        // that the field could not start; it is said again in the new language.
         language(next) {
             if (scene) scene.canvas.setAttribute('aria-label', translate(canvasLabel, next));
+            if (fieldFailed) notifications.show(fieldFailedText);
             status.render();
         },
     };

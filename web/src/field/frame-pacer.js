@@ -1,9 +1,10 @@
 // Keeps the particle field from handing the graphics device frames faster than
 // it draws them. A frame counts as taken once the compositor asks for the next
 // animation frame; a device that needed long for it (software rendering, a
-// busy GPU beside a DAW) gets as long again before the next one, so the rest
-// of the page keeps its share of the device.
+// busy GPU beside a DAW) gets twice as long again before the next one, so the
+// field takes at most a third of it and the rest of the page stays fluid.
 export const slowFrameMs = 24;
+const restPerBusy = 2;
 
 export class FramePacer {
     constructor() {
@@ -29,6 +30,6 @@ export class FramePacer {
         if (!this.waiting) return;
         this.waiting = false;
         const latency = now - this.submitted;
-        this.notBefore = latency > slowFrameMs ? now + latency : 0;
+        this.notBefore = latency > slowFrameMs ? now + restPerBusy * latency : 0;
     }
 }

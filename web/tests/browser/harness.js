@@ -39,8 +39,14 @@ export async function startServer() {
     return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) };
 }
 
+// Headless Chromium here has no GPU. These flags give it SwiftShader's software
+// GL for WebGL and for the compositor alike: with a software compositor every
+// frame of the particle field would be read back on the page's main thread,
+// which then waits for the whole software rendering of that frame.
+export const softwareGraphicsArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+
 export async function launchBrowser() {
-    const args = (process.env.VARNEL_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean);
+    const args = [...softwareGraphicsArgs, ...(process.env.VARNEL_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean)];
     if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
     return chromium.launch({ executablePath: process.env.VARNEL_CHROMIUM || '/usr/bin/chromium', headless: true, args });
 }

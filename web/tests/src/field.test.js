@@ -4,6 +4,7 @@ import { WetParticleField } from '../../src/field/wet-field.js';
 import { DryStrokeField } from '../../src/field/dry-field.js';
 import { WaterSurface, waterPhaseStart } from '../../src/field/water.js';
 import { dryLayerTarget, wetLayerTarget } from '../../src/field/scene.js';
+import { FramePacer } from '../../src/field/frame-pacer.js';
 import { parameterDefaults } from '../../src/parameters.js';
 
 const defaults = { ...parameterDefaults };
@@ -276,5 +277,22 @@ describe('noise and generator', () => {
         expect(Math.max(...samples)).toBeLessThanOrEqual(1);
         expect(Math.min(...samples)).toBeGreaterThanOrEqual(-1);
         expect(valueNoise(2.5, 1)).not.toBe(valueNoise(2.5, 2));
+    });
+});
+
+describe('frame pacing', () => {
+    it('hands a fast device every frame, a slow one a rest of twice its drawing time', () => {
+        const pacer = new FramePacer();
+        expect(pacer.canRender(0)).toBe(true);
+        pacer.rendered(0);
+        expect(pacer.canRender(10)).toBe(false);
+        pacer.taken(16);
+        expect(pacer.canRender(16)).toBe(true);
+        pacer.rendered(20);
+        pacer.taken(120);
+        expect(pacer.canRender(300)).toBe(false);
+        expect(pacer.canRender(320)).toBe(true);
+        pacer.reset();
+        expect(pacer.canRender(0)).toBe(true);
     });
 });

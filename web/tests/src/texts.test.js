@@ -140,7 +140,7 @@ describe('the dictionaries cover every text the page shows', () => {
 
     it('in every quoted text of the page\'s code', () => {
         const folder = join(import.meta.dirname, '../../src');
-        const literals = readdirSync(folder)
+        const literals = readdirSync(folder, { recursive: true })
             .filter((name) => name.endsWith('.js') && name !== 'dictionaries.js')
             .flatMap((name) => quotedTexts(readFileSync(join(folder, name), 'utf8')));
         expect(literals.filter((text) => han.test(text)).length).toBeGreaterThan(60);

@@ -1,0 +1,257 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { artifactPath, launchBrowser, openPage, settle, startServer, waitForReady } from './harness.js';
+
+let server;
+let browser;
+beforeAll(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+});
+afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// Graphics the engine offers: without WebGL 2 the page must fall back to
+// three.js r162 on WebGL 1; without either it runs without the field.
+const withoutContexts = (kinds) => `(() => {
+    const refused = ${JSON.stringify(kinds)};
+    for (const type of [HTMLCanvasElement, window.OffscreenCanvas].filter(Boolean)) {
+        const getContext = type.prototype.getContext;
+        type.prototype.getContext = function (kind, ...rest) {
+            return refused.includes(kind) ? null : getContext.call(this, kind, ...rest);
+        };
+    }
+})();`;
+
+async function openField({ theme = 'dark', refuse = [], reducedMotion = 'no-preference', backend = {} } = {}) {
+    const opened = await openPage(browser, server.url, {
+        backend: { ui: { theme }, ...backend },
+        beforeLoad: withoutContexts(refuse),
+        reducedMotion,
+    });
+    await waitForReady(opened.page);
+    return opened;
+}
+
+// The three frames of 512 samples at 48 kHz that one editor tick gathers.
+function tickFrames(level = 1, { peaks = [0.5, 0.45, 0.6, 0.55] } = {}) {
+    const frame = {
+        dry: [0.12, 0.07, 0.03, 0.012].map((value) => value * level),
+        wet: [0.08, 0.05, 0.02, 0.008].map((value) => value * level),
+        peaks: peaks.map((value) => value * level),
+        duration: 512 / 48000,
+        dryRms: 0.15 * level,
+        wetRms: 0.1 * level,
+        peak: Math.max(peaks[0], peaks[1]) * level,
+        pan: 0,
+        wetPan: 0,
+        correlation: 0.4,
+    };
+    return [frame, frame, frame];
+}
+
+// Plays `ms` of audio (or silence: empty events) at the editor's 33 ms pace.
+function play(page, ms, level = 1) {
+    return page.evaluate(([duration, frames]) => new Promise((resolve) => {
+        const started = performance.now();
+        const timer = setInterval(() => {
+            window.__fakeJuce.emitFrame(frames);
+            if (performance.now() - started >= duration) {
+                clearInterval(timer);
+                resolve();
+            }
+        }, 33);
+    }), [ms, level > 0 ? tickFrames(level) : []]);
+}
+
+// Renders the field once and counts the canvas pixels it covers.
+const litPixels = (page) => page.evaluate(() => {
+    const { scene } = window.__varnelStudio;
+    scene.renderer.render(scene.scene, scene.camera);
+    const { width, height } = scene.canvas;
+    const copy = document.createElement('canvas');
+    copy.width = width;
+    copy.height = height;
+    const context = copy.getContext('2d');
+    context.drawImage(scene.canvas, 0, 0);
+    const pixels = context.getImageData(0, 0, width, height).data;
+    let lit = 0;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 8) lit += 1;
+    return lit;
+});
+
+const field = (page) => page.evaluate(() => {
+    const { scene } = window.__varnelStudio;
+    if (!scene) return null;
+    const gl = scene.renderer.getContext();
+    return {
+        revision: scene.revision,
+        webgl2: typeof WebGL2RenderingContext !== 'undefined' && gl instanceof WebGL2RenderingContext,
+        surface: scene.surface,
+        count: scene.life.count,
+        wetGain: scene.wetGain,
+        dryGain: scene.dryGain,
+        frameCount: scene.frameCount,
+        hidden: scene.canvas.hidden,
+    };
+});
+
+const meterReadings = (page) => page.evaluate(() => ({
+    levels: [...document.querySelectorAll('.meter')].map((meter) => Number(meter.getAttribute('aria-valuenow'))),
+    fills: [0, 1, 2, 3].map((n) => document.getElementById(`meter-${n}`).style.clipPath),
+    holds: [0, 1, 2, 3].map((n) => document.getElementById(`peak-${n}`).style.opacity === '1'),
+    readouts: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).textContent),
+    clipped: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).classList.contains('clipped')),
+    status: document.getElementById('status').textContent,
+}));
+
+describe('meters', () => {
+    it('follow the frames: levels, holds, read-outs that clip and clear, and the fall in silence', async () => {
+        const { page, context, errors } = await openField();
+        await page.evaluate((frames) => window.__fakeJuce.emitFrame(frames), tickFrames(1, { peaks: [0.5, 0.25, 1, 0.125] }));
+        let readings = await meterReadings(page);
+        expect(readings.levels).toEqual([-6, -12, 0, -18.1]);
+        expect(readings.fills).toEqual(['inset(10% 0px 0px)', 'inset(20.1% 0px 0px)', 'inset(0% 0px 0px)', 'inset(30.1% 0px 0px)']);
+        expect(readings.holds).toEqual([true, true, true, true]);
+        expect(readings.readouts).toEqual(['-6.0', '0.0']);
+        expect(readings.clipped).toEqual([false, true]);
+
+        await page.click('#output-peak');
+        readings = await meterReadings(page);
+        expect(readings.readouts).toEqual(['-6.0', '−∞']);
+        expect(readings.clipped).toEqual([false, false]);
+
+        // The host stops: empty events, and after 80 ms the silent frames.
+        await play(page, 600, 0);
+        readings = await meterReadings(page);
+        expect(readings.levels[0]).toBeLessThan(-20);
+        expect(readings.levels[0]).toBeGreaterThan(-60);
+        expect(readings.holds[0]).toBe(true);
+        expect(readings.readouts[0]).toBe('-6.0');
+        await page.screenshot({ path: await artifactPath('field', 'meters-falling.png'), clip: await page.locator('#meters').boundingBox() });
+        expect(errors).toEqual([]);
+        await context.close();
+    });
+
+    it('and the status line say what the reverb does', async () => {
+        const { page, context } = await openField();
+        await play(page, 400);
+        await page.waitForFunction(() => document.getElementById('status').textContent === 'Playing');
+        expect(await page.evaluate(() => document.querySelector('.status-dot').classList.contains('live'))).toBe(true);
+        await page.click('#bypass');
+        await page.waitForFunction(() => document.getElementById('status').textContent === 'Bypass');
+        await page.click('#bypass');
+        await play(page, 400, 0);
+        await page.waitForFunction(() => document.getElementById('status').textContent === 'Awaiting sound');
+        expect(await page.evaluate(() => document.querySelector('.status-dot').classList.contains('live'))).toBe(false);
+        await context.close();
+    });
+});
+
+describe('the particle field', () => {
+    const engines = [
+        { name: 'with WebGL 2 on three.js r185', refuse: [], revision: '185', webgl2: true },
+        { name: 'with WebGL 1 on three.js r162', refuse: ['webgl2'], revision: '162', webgl2: false },
+    ];
+    it.each(engines)('draws $name, as particles in the dark theme and as water in the light one', async ({ refuse, revision, webgl2 }) => {
+        const { page, context, errors } = await openField({ refuse });
+        expect(await field(page)).toMatchObject({ revision, webgl2, surface: 'dust' });
+        const quiet = await litPixels(page);
+        await play(page, 1000);
+        const state = await field(page);
+        expect(state.count).toBeGreaterThan(3000);
+        expect(state.frameCount).toBeGreaterThan(5);
+        const dust = await litPixels(page);
+        expect(dust).toBeGreaterThan(quiet + 5000);
+        const stage = await page.locator('#stage').boundingBox();
+        await page.screenshot({ path: await artifactPath('field', `r${revision}-dark.png`), clip: stage });
+
+        await page.evaluate(() => window.__varnelStudio.setTheme('light'));
+        expect((await field(page)).surface).toBe('water');
+        await play(page, 600);
+        expect(await litPixels(page)).toBeGreaterThan(20000);
+        await page.screenshot({ path: await artifactPath('field', `r${revision}-light.png`), clip: stage });
+        expect(errors).toEqual([]);
+        await context.close();
+    });
+
+    it('is left out without WebGL: the page says so and meters and controls work on', async () => {
+        const { page, context, errors } = await openField({ refuse: ['webgl2', 'webgl', 'experimental-webgl'] });
+        expect(await page.evaluate(() => window.__varnelStudio.scene)).toBe(null);
+        expect(await page.locator('#stage canvas').count()).toBe(0);
+        expect(await page.isVisible('#notification')).toBe(true);
+        expect(await page.textContent('#notification')).toBe('Unable to start the particle field. Please use a browser with graphics acceleration.');
+        await play(page, 300);
+        const readings = await meterReadings(page);
+        expect(readings.levels[0]).toBe(-6);
+        expect(readings.status).toBe('Awaiting sound');
+        await page.click('#bypass');
+        await settle(page);
+        expect(await page.getAttribute('#bypass', 'aria-pressed')).toBe('true');
+        await page.screenshot({ path: await artifactPath('field', 'no-webgl.png') });
+        expect(errors).toEqual([]);
+        await context.close();
+    });
+
+    it('fades the wet layer in the dry view and while bypassed, the strokes in the wet view', async () => {
+        const { page, context } = await openField();
+        const gainsAfter = async (change) => {
+            await change();
+            await play(page, 500);
+            const { wetGain, dryGain } = await field(page);
+            return [Number(wetGain.toFixed(2)), Number(dryGain.toFixed(2))];
+        };
+        expect(await gainsAfter(() => page.click('.views label:nth-of-type(1)'))).toEqual([0, 1]);
+        expect(await page.isVisible('#wet-legend')).toBe(false);
+        expect(await gainsAfter(() => page.click('.views label:nth-of-type(2)'))).toEqual([1, 0]);
+        expect(await page.isVisible('#input-legend')).toBe(false);
+        expect(await gainsAfter(() => page.click('.views label:nth-of-type(3)'))).toEqual([1, 1]);
+        expect(await gainsAfter(() => page.click('#bypass'))).toEqual([0, 1]);
+        await context.close();
+    });
+
+    it('stops with the visual display and starts afresh when it comes back', async () => {
+        const { page, context } = await openField();
+        await play(page, 300);
+        expect((await field(page)).count).toBeGreaterThan(0);
+        await page.click('#visual-toggle');
+        const off = await field(page);
+        expect(off.hidden).toBe(true);
+        await play(page, 300);
+        expect((await field(page)).frameCount).toBe(off.frameCount);
+        await page.click('#visual-toggle');
+        expect(await field(page)).toMatchObject({ hidden: false, count: 0 });
+        await context.close();
+    });
+
+    it('pauses while its graphics context is lost and comes back cleared', async () => {
+        const { page, context, errors } = await openField();
+        await play(page, 300);
+        await page.evaluate(() => {
+            const { scene } = window.__varnelStudio;
+            window.__loseContext = scene.renderer.getContext().getExtension('WEBGL_lose_context');
+            window.__loseContext.loseContext();
+        });
+        await page.waitForFunction(() => !document.getElementById('notification').hidden);
+        expect(await page.textContent('#notification')).toBe('Visuals paused. Restoring graphics.');
+        await page.evaluate(() => window.__loseContext.restoreContext());
+        await page.waitForFunction(() => document.getElementById('notification').hidden);
+        expect((await field(page)).count).toBe(0);
+        await play(page, 500);
+        expect(await litPixels(page)).toBeGreaterThan(5000);
+        expect(errors).toEqual([]);
+        await context.close();
+    });
+
+    it('under reduced motion draws at most every 65 ms', async () => {
+        const { page, context } = await openField({ reducedMotion: 'reduce' });
+        const before = (await field(page)).frameCount;
+        await play(page, 1000);
+        const drawn = (await field(page)).frameCount - before;
+        expect(drawn).toBeGreaterThan(3);
+        expect(drawn).toBeLessThanOrEqual(17);
+        expect(await page.evaluate(() => window.__varnelStudio.scene.motion)).toBe(false);
+        await context.close();
+    });
+});
