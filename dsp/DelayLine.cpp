@@ -1,6 +1,7 @@
 #include "DelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp_engines
 {
@@ -8,6 +9,11 @@ namespace dsp_engines
 void DelayLine::allocate (double sampleRate, double seconds)
 {
     allocateSamples ((int) (sampleRate * seconds + 16.0));
+}
+
+void DelayLine::allocateCeil (double sampleRate, double seconds)
+{
+    allocateSamples ((int) std::ceil (sampleRate * seconds) + 16);
 }
 
 void DelayLine::allocateSamples (int maxDelaySamples)

@@ -31,12 +31,12 @@ inline const std::vector<Character>& allCharacters()
     static const std::vector<Character> characters {
         { "ModernSilk", 0, 0, true },
         { "ClassicSteel", 0, 1, true },
-        { "StudioRoom", 1, 0, false },
-        { "LiveRoom", 1, 1, false },
+        { "StudioRoom", 1, 0, true },
+        { "LiveRoom", 1, 1, true },
         { "ConcertHall", 2, 0, true },
         { "Cathedral", 2, 2, true },
-        { "VelvetChamber", 3, 0, false },
-        { "StoneChamber", 3, 1, false },
+        { "VelvetChamber", 3, 0, true },
+        { "StoneChamber", 3, 1, true },
     };
     return characters;
 }
