@@ -1,23 +1,38 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace dsp_engines
 {
 
-/** The orthonormal 16-point Hadamard matrix as a butterfly, its own inverse:
-    every line of a 16-line network feeds every other with equal energy. */
+namespace detail
+{
+    /** One butterfly stage of stride h: pairs (i, i + h) become (a + b, a - b). */
+    template <size_t h>
+    inline void hadamardStage (std::array<float, 16>& v) noexcept
+    {
+        std::array<float, 16> out;
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const bool upper = (i & h) != 0;
+            const auto a = v[upper ? i - h : i];
+            const auto b = v[upper ? i : i + h];
+            out[i] = upper ? a - b : a + b;
+        }
+        v = out;
+    }
+}
+
+/** The orthonormal 16-point Hadamard matrix as a butterfly (strides 1, 2, 4, 8),
+    its own inverse: every line of a 16-line network feeds every other with equal
+    energy. */
 inline void hadamard16 (std::array<float, 16>& v) noexcept
 {
-    for (int h = 1; h < 16; h *= 2)
-        for (int start = 0; start < 16; start += 2 * h)
-            for (int i = start; i < start + h; ++i)
-            {
-                const auto a = v[(size_t) i];
-                const auto b = v[(size_t) (i + h)];
-                v[(size_t) i] = a + b;
-                v[(size_t) (i + h)] = a - b;
-            }
+    detail::hadamardStage<1> (v);
+    detail::hadamardStage<2> (v);
+    detail::hadamardStage<4> (v);
+    detail::hadamardStage<8> (v);
 
     for (auto& x : v)
         x *= 0.25f;

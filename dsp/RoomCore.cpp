@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -53,29 +54,40 @@ namespace
     constexpr auto leftOutputGains = makeGains (1.0f, 0.0f);
     constexpr auto rightOutputGains = makeGains (0.28f, 0.96f);
 
+    constexpr std::array<float, RoomCore::numLines> makeSigns (int bit)
+    {
+        std::array<float, RoomCore::numLines> g {};
+        for (int i = 0; i < RoomCore::numLines; ++i)
+            g[(size_t) i] = signOfBit (i, bit);
+        return g;
+    }
+
+    // The left attack layer enters with the sign of bit 2, the right with bit 3.
+    constexpr auto injectLeftGains = makeSigns (2);
+    constexpr auto injectRightGains = makeSigns (3);
+
     float nearest (float x) noexcept { return std::round (x); }
+
+    bool sameBits (const ReverbSettings& a, const ReverbSettings& b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (ReverbSettings)) == 0;
+    }
 }
 
 void RoomCore::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
-    for (auto& line : predelayLines)
-        line.allocate (sampleRate, 0.26);
-    for (auto& line : sourceLines)
-        line.allocate (sampleRate, 0.22);
-    for (auto& line : attackLines)
-        line.allocate (sampleRate, 0.16);
-    for (auto& channel : earlyAllpasses)
-        for (auto& allpass : channel)
-            allpass.line.allocate (sampleRate, 0.08);
-    for (auto& channel : lateAllpasses)
-        for (auto& allpass : channel)
-            allpass.line.allocate (sampleRate, 0.08);
-    for (auto& line : fdnLines)
-        line.allocate (sampleRate, 0.12);
-    for (auto& allpass : fdnAllpasses)
-        allpass.line.allocate (sampleRate, 0.08);
+    predelayLines.allocate (sampleRate, 0.26);
+    sourceLines.allocate (sampleRate, 0.22);
+    attackLines.allocate (sampleRate, 0.16);
+    for (auto& stage : diffusers)
+        stage.lines.allocate (sampleRate, 0.08);
+    fdnLines.allocate (sampleRate, 0.12);
+    fdnAllpasses.lines.allocate (sampleRate, 0.08);
+
+    for (size_t c = 0; c < 2; ++c)
+        newestTaps[c] = sourceLines.tap (c, 0.0f);
 
     for (auto& filter : dcBlock)
         filter.coef = OnePole::designCoefficient (20.0, sampleRate);
@@ -85,22 +97,14 @@ void RoomCore::prepare (double newSampleRate)
 
 void RoomCore::reset() noexcept
 {
-    for (auto* lines : { &predelayLines, &sourceLines, &attackLines })
-        for (auto& line : *lines)
-            line.clear();
-    for (auto& line : fdnLines)
-        line.clear();
-
-    for (auto& channel : earlyAllpasses)
-        for (auto& allpass : channel)
-            allpass.clear();
-    for (auto& channel : lateAllpasses)
-        for (auto& allpass : channel)
-            allpass.clear();
-    for (auto& allpass : fdnAllpasses)
-        allpass.clear();
-    for (auto& filter : fdnFilters)
-        filter.clearState();
+    predelayLines.clear();
+    sourceLines.clear();
+    attackLines.clear();
+    for (auto& stage : diffusers)
+        stage.clear();
+    fdnLines.clear();
+    fdnAllpasses.clear();
+    fdnFilters.clearState();
 
     for (auto* filters : { &dcBlock, &lowCutFilter, &highCutFilter, &earlyDamping })
         for (auto& filter : *filters)
@@ -109,8 +113,10 @@ void RoomCore::reset() noexcept
         t.clearState();
 
     lfoPhase = 0.0;
+    lfo.reset();
     lastSize = -1.0f;
     lastLive = -1;
+    lastFlag = -1;
 }
 
 void RoomCore::computeEarlyReflections (float size, int liveFlag) noexcept
@@ -164,14 +170,20 @@ void RoomCore::computeEarlyReflections (float size, int liveFlag) noexcept
                         tap.delay = (float) ((dist - direct) * sizeScale / 343.0 * sampleRate);
                         tap.gain = (float) (std::pow (room.wallFactor, order) / dist);
                         tap.source = e;
+                        const auto read = sourceLines.tap ((size_t) e, tap.delay);
+                        earTaps[(size_t) o].offset[(size_t) (count - 1)] = read.offset;
+                        earTaps[(size_t) o].frac[(size_t) (count - 1)] = read.frac;
                         sum += (double) tap.gain * (double) tap.gain;
                     }
         }
 
         // Same early energy whatever the room: 0.49 per output.
         const auto normalise = (float) (0.7 / std::sqrt (sum));
-        for (auto& tap : out)
-            tap.gain *= normalise;
+        for (size_t t = 0; t < (size_t) numTaps; ++t)
+        {
+            out[t].gain *= normalise;
+            earTaps[(size_t) o].gain[t] = out[t].gain;
+        }
     }
 
     ++tapTableBuilds;
@@ -180,6 +192,12 @@ void RoomCore::computeEarlyReflections (float size, int liveFlag) noexcept
 void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexcept
 {
     const int isLive = liveFlag != 0 ? 1 : 0;
+    if (isLive == lastFlag && sameBits (s, lastSettings))
+        return;
+
+    lastFlag = isLive;
+    lastSettings = s;
+
     const auto& room = characterFor (isLive);
     const auto r = (float) sampleRate;
 
@@ -196,7 +214,16 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
     const auto sizeScale = s.size * 0.65f * 0.01f + 0.35f;
 
     predelaySamples = s.predelay * 0.001f * r;
+    for (size_t c = 0; c < 2; ++c)
+        predelayTaps[c] = predelayLines.tap (c, predelaySamples);
     attackSamples = (a * room.attackWindow + 0.002f) * sizeScale * r;
+
+    // Four looks into the diffused input, spread over the attack window.
+    const auto n = attackSamples;
+    const float attackDelays[4] { n, 1.731f * n, 2.417f * n, 2.913f * n };
+    for (size_t t = 0; t < 4; ++t)
+        for (size_t c = 0; c < 2; ++c)
+            attackTaps[t][c] = attackLines.tap (c, attackDelays[t]);
     earlyGain = (1.0f - a * 0.65f) * room.earlyGainFactor;
     lateGain = (a * 0.12f + 1.0f) * 2.0f * room.lateGainBase;
 
@@ -208,10 +235,12 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
     {
         const auto lineSeconds = sizeScale * room.lineLengths[(size_t) i];
         fdnLengths[(size_t) i] = std::max (4.0f, nearest (r * lineSeconds));
-        computeRoomDecayCoefficients (fdnFilters[(size_t) i], sampleRate, fdnLengths[(size_t) i] / r, s);
+        RoomDampingFilter filter;
+        computeRoomDecayCoefficients (filter, sampleRate, fdnLengths[(size_t) i] / r, s);
+        fdnFilters.setCoefficients ((size_t) i, filter);
 
         const auto allpassSeconds = ((float) ((7 * i) % 17) * 0.00034f + 0.0011f) * (late * 0.55f + 0.6f) * sizeScale * room.allpassStretch;
-        fdnAllpasses[(size_t) i].set (sampleRate, allpassSeconds * r, late * 0.76f, s);
+        fdnAllpasses.set ((size_t) i, sampleRate, allpassSeconds * r, late * 0.76f, s);
 
         sum += (double) allpassSeconds + (double) lineSeconds;
     }
@@ -240,68 +269,88 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
         for (int j = 0; j < numDiffusers; ++j)
         {
             const auto jf = (float) j, cf = (float) c;
-            earlyAllpasses[ch][(size_t) j].set (sampleRate, (jf * 0.00165f + 0.001f + cf * 0.00028f) * (early * 0.7f + 0.45f) * sizeScale * r,
-                                                early * 0.76f, s);
-            lateAllpasses[ch][(size_t) j].set (sampleRate, (jf * 0.0021f + 0.0013f + cf * 0.00039f) * (late * 0.6f + 0.55f) * sizeScale * r,
-                                               late * 0.7f + 0.04f, s);
+            auto& stage = diffusers[(size_t) j];
+            stage.set (earlyLane (c), sampleRate, (jf * 0.00165f + 0.001f + cf * 0.00028f) * (early * 0.7f + 0.45f) * sizeScale * r,
+                       early * 0.76f, s);
+            stage.set (lateLane (c), sampleRate, (jf * 0.0021f + 0.0013f + cf * 0.00039f) * (late * 0.6f + 0.55f) * sizeScale * r,
+                       late * 0.7f + 0.04f, s);
         }
     }
 }
 
 StereoSample RoomCore::processSample (float inL, float inR) noexcept
 {
-    const float in[2] { inL, inR };
+    const std::array<float, 2> in { inL, inR };
 
+    std::array<float, 2> h, p;
     for (size_t c = 0; c < 2; ++c)
+        h[c] = in[c] - dcBlock[c].process (in[c]);
+    predelayLines.write (h);
+    predelayLines.readAll (predelayTaps, p);
+    sourceLines.write (p);
+
+    // Both ears at once: each sums its own 48 reflections in table order, those of
+    // the left source first.
+    const auto* origin = sourceLines.origin();
+    float er[2] { 0.0f, 0.0f };
+    for (size_t t = 0; t < (size_t) numTaps; t += 4)
     {
-        const auto h = in[c] - dcBlock[c].process (in[c]);
-        predelayLines[c].write (h);
-        sourceLines[c].write (predelayLines[c].read (predelaySamples));
+        float ear0[4], ear1[4];
+        earTaps[0].readFour (origin, t, ear0);
+        earTaps[1].readFour (origin, t, ear1);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            er[0] += ear0[k];
+            er[1] += ear1[k];
+        }
     }
+
+    // The early reflections and the input of the attack layer, diffused in four
+    // chains of three allpasses that run as the lanes of three stages.
+    std::array<float, 4> chains { er[0], er[1], sourceLines.read (origin, newestTaps[0]), sourceLines.read (origin, newestTaps[1]) };
+    for (auto& stage : diffusers)
+        stage.process (chains);
 
     float early[2], attack[2];
     for (size_t c = 0; c < 2; ++c)
     {
-        float er = 0.0f;
-        for (const auto& tap : taps[c])
-            er += tap.gain * sourceLines[(size_t) tap.source].read (tap.delay);
-
-        auto e = er;
-        for (auto& allpass : earlyAllpasses[c])
-            e = allpass.process (e);
+        const auto e = chains[earlyLane ((int) c)];
         early[c] = 0.72f * e + 0.28f * earlyDamping[c].process (e);
-
-        auto l = sourceLines[c].read (0.0f);
-        for (auto& allpass : lateAllpasses[c])
-            l = allpass.process (l);
-        attackLines[c].write (l);
-
-        // Four looks into the diffused input, spread over the attack window.
-        const auto n = attackSamples;
-        const auto& line = attackLines[c];
-        attack[c] = 0.64f * line.read (n) + 0.48f * line.read (1.731f * n) - 0.36f * line.read (2.417f * n) + 0.48f * line.read (2.913f * n);
     }
 
-    std::array<float, numLines> o;
+    attackLines.write ({ chains[lateLane (0)], chains[lateLane (1)] });
+    std::array<std::array<float, 2>, 4> looks;
+    for (size_t t = 0; t < 4; ++t)
+        attackLines.readAll (attackTaps[t], looks[t]);
+    for (size_t c = 0; c < 2; ++c)
+        attack[c] = 0.64f * looks[0][c] + 0.48f * looks[1][c] - 0.36f * looks[2][c] + 0.48f * looks[3][c];
+
+    // The network, one lane per line: modulated reads, decay filters, allpasses.
+    std::array<float, numLines> wobble, d, o;
+    lfo.compute (lfoPhase, wobble);
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        d[i] = wobble[i] * modDepthSamples + fdnLengths[i] - 1.0f;
+    fdnLines.readAll (d, o);
+    fdnFilters.process (o);
+    fdnAllpasses.process (o);
+
     float accL = 0.0f, accR = 0.0f;
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        // Phases a golden angle apart, so no two lines drift together.
-        const auto wobble = (float) std::sin ((double) i * 2.399963 + lfoPhase);
-        auto x = fdnLines[i].read (wobble * modDepthSamples + fdnLengths[i] - 1.0f);
-        x = fdnFilters[i].process (x);
-        o[i] = fdnAllpasses[i].process (x);
         accL += leftOutputGains[i] * o[i];
         accR += rightOutputGains[i] * o[i];
     }
 
     hadamard16 (o);
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        fdnLines[i].write (o[i] + inputGain * (signOfBit ((int) i, 2) * attack[0] + signOfBit ((int) i, 3) * attack[1]));
+        o[i] = o[i] + inputGain * (injectLeftGains[i] * attack[0] + injectRightGains[i] * attack[1]);
+    fdnLines.write (o);
 
     lfoPhase += lfoIncrement;
     if (lfoPhase > twoPi)
         lfoPhase -= twoPi;
+    lfo.advance (lfoIncrement);
 
     const float late[2] { accL, accR };
     float out[2];

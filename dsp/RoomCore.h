@@ -1,9 +1,10 @@
 #pragma once
 
-#include "DelayLine.h"
+#include "DelayLineBank.h"
+#include "GoldenAngleLfo.h"
 #include "OnePole.h"
 #include "ReverbSettings.h"
-#include "RoomAllpass.h"
+#include "RoomAllpassBank.h"
 #include "RoomDampingFilter.h"
 #include "ToneFilter.h"
 
@@ -24,11 +25,15 @@ struct EarlyReflectionTap
 /** The room family's algorithm, "Studio Room" and "Live Room": image-source early
     reflections of a rectangular room, an attack layer of diffused input read over
     an attack window, and a 16-line feedback delay network for the late tail. The
-    live flag picks the bigger, brighter room and its longer network. */
+    live flag picks the bigger, brighter room and its longer network.
+
+    Lines that are written together live in banks (DelayLineBank), so each step of
+    the network or of the diffusers runs over all its lanes at once. */
 class RoomCore
 {
 public:
     static constexpr int numTaps = 48;
+    static constexpr int tapsPerSource = 24; // the table holds the left source's taps first
     static constexpr int numLines = 16;
     static constexpr int numDiffusers = 3;
 
@@ -40,20 +45,27 @@ public:
     // Read-outs for tests.
     const std::array<EarlyReflectionTap, numTaps>& getTaps (int output) const noexcept { return taps[(size_t) output]; }
     const std::array<float, numLines>& getFdnLengths() const noexcept { return fdnLengths; }
-    const RoomAllpass& getFdnAllpass (int line) const noexcept { return fdnAllpasses[(size_t) line]; }
-    const RoomAllpass& getEarlyAllpass (int channel, int index) const noexcept { return earlyAllpasses[(size_t) channel][(size_t) index]; }
-    const RoomAllpass& getLateAllpass (int channel, int index) const noexcept { return lateAllpasses[(size_t) channel][(size_t) index]; }
-    const RoomDampingFilter& getFdnFilter (int line) const noexcept { return fdnFilters[(size_t) line]; }
+    RoomDampingFilter getFdnFilter (int line) const noexcept { return fdnFilters.lane ((size_t) line); }
+    float getFdnAllpassLength (int line) const noexcept { return fdnAllpasses.length[(size_t) line]; }
+    float getFdnAllpassGain (int line) const noexcept { return fdnAllpasses.allpassGain[(size_t) line]; }
+    float getEarlyAllpassLength (int channel, int index) const noexcept { return diffusers[(size_t) index].length[earlyLane (channel)]; }
+    float getEarlyAllpassGain (int channel, int index) const noexcept { return diffusers[(size_t) index].allpassGain[earlyLane (channel)]; }
+    float getLateAllpassLength (int channel, int index) const noexcept { return diffusers[(size_t) index].length[lateLane (channel)]; }
+    float getLateAllpassGain (int channel, int index) const noexcept { return diffusers[(size_t) index].allpassGain[lateLane (channel)]; }
     float getEarlyDampingCoef() const noexcept { return earlyDamping[0].coef; }
     float getInputGain() const noexcept { return inputGain; }
     float getAttackSamples() const noexcept { return attackSamples; }
     float getEarlyGain() const noexcept { return earlyGain; }
     float getLateGain() const noexcept { return lateGain; }
-    int getPredelayCapacity() const noexcept { return predelayLines[0].getMaxDelay(); }
+    int getPredelayCapacity() const noexcept { return predelayLines.getMaxDelay(); }
     int getTapTableBuilds() const noexcept { return tapTableBuilds; }
 
 private:
     void computeEarlyReflections (float size, int live) noexcept;
+
+    // The diffuser stages run the early and late chains of both channels as lanes.
+    static constexpr size_t earlyLane (int channel) noexcept { return (size_t) channel; }
+    static constexpr size_t lateLane (int channel) noexcept { return 2 + (size_t) channel; }
 
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;
@@ -67,21 +79,52 @@ private:
     float inputGain = 0.3f;
     int lastLive = -1;
 
-    std::array<DelayLine, 2> predelayLines;
-    std::array<DelayLine, 2> sourceLines;
-    std::array<DelayLine, 2> attackLines;
+    DelayLineBank<2> predelayLines; // one lane per input
+    DelayLineBank<2> sourceLines;   // the pre-delayed input, read by the taps and the late diffusers
+    DelayLineBank<2> attackLines;   // the late-diffused input, read by the attack taps
     std::array<std::array<EarlyReflectionTap, numTaps>, 2> taps;
-    std::array<std::array<RoomAllpass, numDiffusers>, 2> earlyAllpasses;
-    std::array<std::array<RoomAllpass, numDiffusers>, 2> lateAllpasses;
-    std::array<DelayLine, numLines> fdnLines;
-    std::array<RoomAllpass, numLines> fdnAllpasses;
-    std::array<RoomDampingFilter, numLines> fdnFilters;
+
+    // Stage j of the early diffusers (lanes 0, 1) and of the late ones (lanes 2, 3).
+    std::array<RoomAllpassBank<4>, numDiffusers> diffusers;
+
+    DelayLineBank<numLines> fdnLines;
+    RoomAllpassBank<numLines> fdnAllpasses;
+    RoomDampingBank<numLines> fdnFilters;
     std::array<float, numLines> fdnLengths {};
     std::array<OnePole, 2> dcBlock;
     std::array<OnePole, 2> lowCutFilter;
     std::array<OnePole, 2> highCutFilter;
     std::array<OnePole, 2> earlyDamping;
     std::array<ToneFilter, 2> tone;
+
+    // Read positions that stay put between updates, split once.
+    using Tap = DelayLineBank<2>::Tap;
+    // Each ear's taps as plain arrays: where each read starts, its fraction, its
+    // gain; the left source's taps first.
+    struct EarTaps
+    {
+        std::array<uint32_t, numTaps> offset {};
+        std::array<float, numTaps> frac {};
+        std::array<float, numTaps> gain {};
+
+        /** Reflections t to t + 3 of the ear, before summing. */
+        void readFour (const float* origin, size_t t, float* out) const noexcept
+        {
+            for (size_t k = 0; k < 4; ++k)
+                out[k] = gain[t + k] * DelayLineBank<2>::read (origin, { offset[t + k], frac[t + k] });
+        }
+    };
+    std::array<EarTaps, 2> earTaps {};
+    std::array<Tap, 2> predelayTaps {};
+    std::array<std::array<Tap, 2>, 4> attackTaps {}; // four looks per channel
+    std::array<Tap, 2> newestTaps {};               // read (0): the value just written
+
+    GoldenAngleLfo<numLines> lfo;
+
+    // The settings of the last update: the same settings give the same
+    // coefficients, so an update that changes nothing is skipped.
+    ReverbSettings lastSettings;
+    int lastFlag = -1;
 
     int tapTableBuilds = 0; // counts rebuilds, so tests can see when the table is kept
 };

@@ -2,6 +2,9 @@
 
 #include "ReverbSettings.h"
 
+#include <array>
+#include <cstddef>
+
 namespace dsp_engines
 {
 
@@ -34,6 +37,59 @@ struct RoomDampingFilter
         const auto y = v + state;
         state = y + v;
         return y;
+    }
+};
+
+/** The decay filters of a network's N lines side by side, one lane per line, so
+    the per-sample step runs over all lines at once. Each lane behaves exactly as
+    a RoomDampingFilter. */
+template <size_t N>
+struct RoomDampingBank
+{
+    std::array<float, N> bassCoef {}, bassState {}, dampCoef {}, dampState {}, gain {}, bassGain {}, hfRatio {};
+
+    RoomDampingBank() noexcept { hfRatio.fill (1.0f); }
+
+    void process (std::array<float, N>& x) noexcept
+    {
+        // Written as whole-lane steps so the compiler keeps every lane in one register.
+        std::array<float, N> v, b, y, h;
+        for (size_t i = 0; i < N; ++i)
+            v[i] = (x[i] - bassState[i]) * bassCoef[i];
+        for (size_t i = 0; i < N; ++i)
+            b[i] = v[i] + bassState[i];
+        for (size_t i = 0; i < N; ++i)
+            bassState[i] = b[i] + v[i];
+        for (size_t i = 0; i < N; ++i)
+            y[i] = gain[i] * x[i] + (bassGain[i] - gain[i]) * b[i];
+        for (size_t i = 0; i < N; ++i)
+            v[i] = (y[i] - dampState[i]) * dampCoef[i];
+        for (size_t i = 0; i < N; ++i)
+            h[i] = v[i] + dampState[i];
+        for (size_t i = 0; i < N; ++i)
+            dampState[i] = h[i] + v[i];
+        for (size_t i = 0; i < N; ++i)
+            x[i] = (1.0f - hfRatio[i]) * h[i] + hfRatio[i] * y[i];
+    }
+
+    void setCoefficients (size_t i, const RoomDampingFilter& f) noexcept
+    {
+        bassCoef[i] = f.bassCoef;
+        dampCoef[i] = f.dampCoef;
+        gain[i] = f.gain;
+        bassGain[i] = f.bassGain;
+        hfRatio[i] = f.hfRatio;
+    }
+
+    RoomDampingFilter lane (size_t i) const noexcept
+    {
+        return { bassCoef[i], bassState[i], dampCoef[i], dampState[i], gain[i], bassGain[i], hfRatio[i] };
+    }
+
+    void clearState() noexcept
+    {
+        bassState.fill (0.0f);
+        dampState.fill (0.0f);
     }
 };
 
