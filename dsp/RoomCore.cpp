@@ -78,16 +78,17 @@ void RoomCore::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
-    predelayLines.allocate (sampleRate, 0.26);
-    sourceLines.allocate (sampleRate, 0.22);
-    attackLines.allocate (sampleRate, 0.16);
-    for (auto& stage : diffusers)
-        stage.lines.allocate (sampleRate, 0.08);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        predelayLines[c].allocate (sampleRate, 0.26);
+        sourceLines[c].allocate (sampleRate, 0.22);
+        attackLines[c].allocate (sampleRate, 0.16);
+    }
+    diffusers.allocate (sampleRate, 0.08);
     fdnLines.allocate (sampleRate, 0.12);
     fdnAllpasses.lines.allocate (sampleRate, 0.08);
 
-    for (size_t c = 0; c < 2; ++c)
-        newestTaps[c] = sourceLines.tap (c, 0.0f);
+    newestTap = sourceLines[0].tap (0.0f);
 
     for (auto& filter : dcBlock)
         filter.coef = OnePole::designCoefficient (20.0, sampleRate);
@@ -97,11 +98,10 @@ void RoomCore::prepare (double newSampleRate)
 
 void RoomCore::reset() noexcept
 {
-    predelayLines.clear();
-    sourceLines.clear();
-    attackLines.clear();
-    for (auto& stage : diffusers)
-        stage.clear();
+    for (auto* lines : { &predelayLines, &sourceLines, &attackLines })
+        for (auto& line : *lines)
+            line.clear();
+    diffusers.clear();
     fdnLines.clear();
     fdnAllpasses.clear();
     fdnFilters.clearState();
@@ -170,9 +170,7 @@ void RoomCore::computeEarlyReflections (float size, int liveFlag) noexcept
                         tap.delay = (float) ((dist - direct) * sizeScale / 343.0 * sampleRate);
                         tap.gain = (float) (std::pow (room.wallFactor, order) / dist);
                         tap.source = e;
-                        const auto read = sourceLines.tap ((size_t) e, tap.delay);
-                        earTaps[(size_t) o].offset[(size_t) (count - 1)] = read.offset;
-                        earTaps[(size_t) o].frac[(size_t) (count - 1)] = read.frac;
+                        tapReads[(size_t) o][(size_t) (count - 1)] = sourceLines[(size_t) e].tap (tap.delay);
                         sum += (double) tap.gain * (double) tap.gain;
                     }
         }
@@ -182,7 +180,7 @@ void RoomCore::computeEarlyReflections (float size, int liveFlag) noexcept
         for (size_t t = 0; t < (size_t) numTaps; ++t)
         {
             out[t].gain *= normalise;
-            earTaps[(size_t) o].gain[t] = out[t].gain;
+            tapGains[(size_t) o][t] = out[t].gain;
         }
     }
 
@@ -214,16 +212,14 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
     const auto sizeScale = s.size * 0.65f * 0.01f + 0.35f;
 
     predelaySamples = s.predelay * 0.001f * r;
-    for (size_t c = 0; c < 2; ++c)
-        predelayTaps[c] = predelayLines.tap (c, predelaySamples);
+    predelayTap = predelayLines[0].tap (predelaySamples);
     attackSamples = (a * room.attackWindow + 0.002f) * sizeScale * r;
 
     // Four looks into the diffused input, spread over the attack window.
     const auto n = attackSamples;
     const float attackDelays[4] { n, 1.731f * n, 2.417f * n, 2.913f * n };
     for (size_t t = 0; t < 4; ++t)
-        for (size_t c = 0; c < 2; ++c)
-            attackTaps[t][c] = attackLines.tap (c, attackDelays[t]);
+        attackTaps[t] = attackLines[0].tap (attackDelays[t]);
     earlyGain = (1.0f - a * 0.65f) * room.earlyGainFactor;
     lateGain = (a * 0.12f + 1.0f) * 2.0f * room.lateGainBase;
 
@@ -269,10 +265,9 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
         for (int j = 0; j < numDiffusers; ++j)
         {
             const auto jf = (float) j, cf = (float) c;
-            auto& stage = diffusers[(size_t) j];
-            stage.set (earlyLane (c), sampleRate, (jf * 0.00165f + 0.001f + cf * 0.00028f) * (early * 0.7f + 0.45f) * sizeScale * r,
+            diffusers.set ((size_t) j, earlyLane (c), sampleRate, (jf * 0.00165f + 0.001f + cf * 0.00028f) * (early * 0.7f + 0.45f) * sizeScale * r,
                        early * 0.76f, s);
-            stage.set (lateLane (c), sampleRate, (jf * 0.0021f + 0.0013f + cf * 0.00039f) * (late * 0.6f + 0.55f) * sizeScale * r,
+            diffusers.set ((size_t) j, lateLane (c), sampleRate, (jf * 0.0021f + 0.0013f + cf * 0.00039f) * (late * 0.6f + 0.55f) * sizeScale * r,
                        late * 0.7f + 0.04f, s);
         }
     }
@@ -280,71 +275,101 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
 
 StereoSample RoomCore::processSample (float inL, float inR) noexcept
 {
-    const std::array<float, 2> in { inL, inR };
+    StereoSample out;
+    processBlock (&inL, &inR, &out.left, &out.right, 1);
+    return out;
+}
 
-    std::array<float, 2> h, p;
+void RoomCore::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    using Block = std::array<float, maxBlock>;
+    const float* in[2] { inL, inR };
+
+    // The input side has no feedback, so it runs over the whole block: the
+    // pre-delayed source, the early reflections and the attack layer's input.
+    std::array<Block, 2> source, er {}, newest;
     for (size_t c = 0; c < 2; ++c)
-        h[c] = in[c] - dcBlock[c].process (in[c]);
-    predelayLines.write (h);
-    predelayLines.readAll (predelayTaps, p);
-    sourceLines.write (p);
-
-    // Both ears at once: each sums its own 48 reflections in table order, those of
-    // the left source first.
-    const auto* origin = sourceLines.origin();
-    float er[2] { 0.0f, 0.0f };
-    for (size_t t = 0; t < (size_t) numTaps; t += 4)
     {
-        float ear0[4], ear1[4];
-        earTaps[0].readFour (origin, t, ear0);
-        earTaps[1].readFour (origin, t, ear1);
-        for (size_t k = 0; k < 4; ++k)
+        Block h;
+        for (int k = 0; k < n; ++k)
+            h[(size_t) k] = in[c][k] - dcBlock[c].process (in[c][k]);
+
+        predelayLines[c].writeBlock (h.data(), n);
+        predelayLines[c].readBlock (predelayTap, source[c].data(), n);
+        sourceLines[c].writeBlock (source[c].data(), n);
+        sourceLines[c].readBlock (newestTap, newest[c].data(), n);
+    }
+
+    // Each ear sums its 48 reflections in table order, the left source's first.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t t = 0; t < (size_t) numTaps; ++t)
+            sourceLines[t < (size_t) tapsPerSource ? 0 : 1].accumulateBlock (tapReads[c][t], tapGains[c][t], er[c].data(), n);
+
+    // The early reflections and the attack layer's input, diffused in four chains
+    // of three allpasses that run as the lanes of three stages.
+    std::array<Block, RoomDiffusers::numChains> chains { er[0], er[1], newest[0], newest[1] };
+    diffusers.processBlock (chains, n);
+
+    std::array<Block, 2> early;
+    for (size_t c = 0; c < 2; ++c)
+        for (int k = 0; k < n; ++k)
         {
-            er[0] += ear0[k];
-            er[1] += ear1[k];
+            const auto e = chains[earlyLane ((int) c)][(size_t) k];
+            early[c][(size_t) k] = 0.72f * e + 0.28f * earlyDamping[c].process (e);
+        }
+
+    // Four looks into the diffused input, spread over the attack window.
+    std::array<Block, 2> attack;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        attackLines[c].writeBlock (chains[lateLane ((int) c)].data(), n);
+        std::array<Block, 4> looks;
+        for (size_t t = 0; t < 4; ++t)
+            attackLines[c].readBlock (attackTaps[t], looks[t].data(), n);
+        for (int k = 0; k < n; ++k)
+        {
+            const auto i = (size_t) k;
+            attack[c][i] = 0.64f * looks[0][i] + 0.48f * looks[1][i] - 0.36f * looks[2][i] + 0.48f * looks[3][i];
         }
     }
 
-    // The early reflections and the input of the attack layer, diffused in four
-    // chains of three allpasses that run as the lanes of three stages.
-    std::array<float, 4> chains { er[0], er[1], sourceLines.read (origin, newestTaps[0]), sourceLines.read (origin, newestTaps[1]) };
-    for (auto& stage : diffusers)
-        stage.process (chains);
-
-    float early[2], attack[2];
-    for (size_t c = 0; c < 2; ++c)
+    float* out[2] { outL, outR };
+    for (int k = 0; k < n; ++k)
     {
-        const auto e = chains[earlyLane ((int) c)];
-        early[c] = 0.72f * e + 0.28f * earlyDamping[c].process (e);
+        const auto i = (size_t) k;
+        const auto late = networkStep (attack[0][i], attack[1][i]);
+        const float lateSum[2] { late.left, late.right };
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto y = tone[c].process (lateGain * lateSum[c] + earlyGain * early[c][i]);
+            y = y - lowCutFilter[c].process (y);
+            out[c][k] = highCutFilter[c].process (y);
+        }
     }
+}
 
-    attackLines.write ({ chains[lateLane (0)], chains[lateLane (1)] });
-    std::array<std::array<float, 2>, 4> looks;
-    for (size_t t = 0; t < 4; ++t)
-        attackLines.readAll (attackTaps[t], looks[t]);
-    for (size_t c = 0; c < 2; ++c)
-        attack[c] = 0.64f * looks[0][c] + 0.48f * looks[1][c] - 0.36f * looks[2][c] + 0.48f * looks[3][c];
-
-    // The network, one lane per line: modulated reads, decay filters, allpasses.
+StereoSample RoomCore::networkStep (float attackLeft, float attackRight) noexcept
+{
+    // One lane per line: modulated reads, decay filters, allpasses.
     std::array<float, numLines> wobble, d, o;
     lfo.compute (lfoPhase, wobble);
 
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        d[i] = wobble[i] * modDepthSamples + fdnLengths[i] - 1.0f;
+    for (size_t j = 0; j < (size_t) numLines; ++j)
+        d[j] = wobble[j] * modDepthSamples + fdnLengths[j] - 1.0f;
     fdnLines.readAll (d, o);
     fdnFilters.process (o);
     fdnAllpasses.process (o);
 
     float accL = 0.0f, accR = 0.0f;
-    for (size_t i = 0; i < (size_t) numLines; ++i)
+    for (size_t j = 0; j < (size_t) numLines; ++j)
     {
-        accL += leftOutputGains[i] * o[i];
-        accR += rightOutputGains[i] * o[i];
+        accL += leftOutputGains[j] * o[j];
+        accR += rightOutputGains[j] * o[j];
     }
 
     hadamard16 (o);
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        o[i] = o[i] + inputGain * (injectLeftGains[i] * attack[0] + injectRightGains[i] * attack[1]);
+    for (size_t j = 0; j < (size_t) numLines; ++j)
+        o[j] = o[j] + inputGain * (injectLeftGains[j] * attackLeft + injectRightGains[j] * attackRight);
     fdnLines.write (o);
 
     lfoPhase += lfoIncrement;
@@ -352,16 +377,7 @@ StereoSample RoomCore::processSample (float inL, float inR) noexcept
         lfoPhase -= twoPi;
     lfo.advance (lfoIncrement);
 
-    const float late[2] { accL, accR };
-    float out[2];
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto y = tone[c].process (lateGain * late[c] + earlyGain * early[c]);
-        y = y - lowCutFilter[c].process (y);
-        out[c] = highCutFilter[c].process (y);
-    }
-
-    return { out[0], out[1] };
+    return { accL, accR };
 }
 
 } // namespace dsp_engines

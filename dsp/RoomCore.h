@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BlockDelayLine.h"
 #include "DelayLineBank.h"
 #include "GoldenAngleLfo.h"
 #include "OnePole.h"
 #include "ReverbSettings.h"
 #include "RoomAllpassBank.h"
 #include "RoomDampingFilter.h"
+#include "RoomDiffusers.h"
 #include "ToneFilter.h"
 
 #include <array>
@@ -42,26 +44,36 @@ public:
     void updateCoefficients (const ReverbSettings& s, int live) noexcept;
     StereoSample processSample (float inL, float inR) noexcept;
 
+    /** n samples (at most maxBlock) of one coefficient period at once: the same
+        output as n calls of processSample. */
+    void processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    static constexpr int maxBlock = BlockDelayLine::maxBlock;
+
     // Read-outs for tests.
     const std::array<EarlyReflectionTap, numTaps>& getTaps (int output) const noexcept { return taps[(size_t) output]; }
     const std::array<float, numLines>& getFdnLengths() const noexcept { return fdnLengths; }
     RoomDampingFilter getFdnFilter (int line) const noexcept { return fdnFilters.lane ((size_t) line); }
     float getFdnAllpassLength (int line) const noexcept { return fdnAllpasses.length[(size_t) line]; }
     float getFdnAllpassGain (int line) const noexcept { return fdnAllpasses.allpassGain[(size_t) line]; }
-    float getEarlyAllpassLength (int channel, int index) const noexcept { return diffusers[(size_t) index].length[earlyLane (channel)]; }
-    float getEarlyAllpassGain (int channel, int index) const noexcept { return diffusers[(size_t) index].allpassGain[earlyLane (channel)]; }
-    float getLateAllpassLength (int channel, int index) const noexcept { return diffusers[(size_t) index].length[lateLane (channel)]; }
-    float getLateAllpassGain (int channel, int index) const noexcept { return diffusers[(size_t) index].allpassGain[lateLane (channel)]; }
+    float getEarlyAllpassLength (int channel, int index) const noexcept { return diffusers.length ((size_t) index, earlyLane (channel)); }
+    float getEarlyAllpassGain (int channel, int index) const noexcept { return diffusers.gain ((size_t) index, earlyLane (channel)); }
+    float getLateAllpassLength (int channel, int index) const noexcept { return diffusers.length ((size_t) index, lateLane (channel)); }
+    float getLateAllpassGain (int channel, int index) const noexcept { return diffusers.gain ((size_t) index, lateLane (channel)); }
     float getEarlyDampingCoef() const noexcept { return earlyDamping[0].coef; }
     float getInputGain() const noexcept { return inputGain; }
     float getAttackSamples() const noexcept { return attackSamples; }
     float getEarlyGain() const noexcept { return earlyGain; }
     float getLateGain() const noexcept { return lateGain; }
-    int getPredelayCapacity() const noexcept { return predelayLines.getMaxDelay(); }
+    int getPredelayCapacity() const noexcept { return predelayLines[0].getMaxDelay(); }
     int getTapTableBuilds() const noexcept { return tapTableBuilds; }
 
 private:
     void computeEarlyReflections (float size, int live) noexcept;
+
+    /** One sample of the feedback network, fed by the attack layer; returns the
+        two output sums. */
+    StereoSample networkStep (float attackLeft, float attackRight) noexcept;
 
     // The diffuser stages run the early and late chains of both channels as lanes.
     static constexpr size_t earlyLane (int channel) noexcept { return (size_t) channel; }
@@ -79,13 +91,13 @@ private:
     float inputGain = 0.3f;
     int lastLive = -1;
 
-    DelayLineBank<2> predelayLines; // one lane per input
-    DelayLineBank<2> sourceLines;   // the pre-delayed input, read by the taps and the late diffusers
-    DelayLineBank<2> attackLines;   // the late-diffused input, read by the attack taps
+    std::array<BlockDelayLine, 2> predelayLines;
+    std::array<BlockDelayLine, 2> sourceLines; // the pre-delayed input, read by the taps and the late diffusers
+    std::array<BlockDelayLine, 2> attackLines; // the late-diffused input, read by the attack taps
     std::array<std::array<EarlyReflectionTap, numTaps>, 2> taps;
 
-    // Stage j of the early diffusers (lanes 0, 1) and of the late ones (lanes 2, 3).
-    std::array<RoomAllpassBank<4>, numDiffusers> diffusers;
+    // The early diffusers (chains 0, 1) and the late ones (chains 2, 3).
+    RoomDiffusers diffusers;
 
     DelayLineBank<numLines> fdnLines;
     RoomAllpassBank<numLines> fdnAllpasses;
@@ -98,26 +110,12 @@ private:
     std::array<ToneFilter, 2> tone;
 
     // Read positions that stay put between updates, split once.
-    using Tap = DelayLineBank<2>::Tap;
-    // Each ear's taps as plain arrays: where each read starts, its fraction, its
-    // gain; the left source's taps first.
-    struct EarTaps
-    {
-        std::array<uint32_t, numTaps> offset {};
-        std::array<float, numTaps> frac {};
-        std::array<float, numTaps> gain {};
-
-        /** Reflections t to t + 3 of the ear, before summing. */
-        void readFour (const float* origin, size_t t, float* out) const noexcept
-        {
-            for (size_t k = 0; k < 4; ++k)
-                out[k] = gain[t + k] * DelayLineBank<2>::read (origin, { offset[t + k], frac[t + k] });
-        }
-    };
-    std::array<EarTaps, 2> earTaps {};
-    std::array<Tap, 2> predelayTaps {};
-    std::array<std::array<Tap, 2>, 4> attackTaps {}; // four looks per channel
-    std::array<Tap, 2> newestTaps {};               // read (0): the value just written
+    using Tap = BlockDelayLine::Tap;
+    std::array<std::array<Tap, numTaps>, 2> tapReads {}; // per ear, in table order
+    std::array<std::array<float, numTaps>, 2> tapGains {};
+    Tap predelayTap;
+    std::array<Tap, 4> attackTaps {}; // the four looks into the attack layer
+    Tap newestTap;                     // read (0): the value just written
 
     GoldenAngleLfo<numLines> lfo;
 

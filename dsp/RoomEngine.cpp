@@ -1,6 +1,7 @@
 #include "RoomEngine.h"
 
 #include "EngineRate.h"
+#include "PeriodRunner.h"
 
 namespace dsp_engines
 {
@@ -38,8 +39,8 @@ void RoomEngine::process (const float* inputLeft, const float* inputRight,
     if (numSamples <= 0)
         return;
 
-    frame.run (core, [liveRoom] (RoomCore& c, const ReverbSettings& s) { c.updateCoefficients (s, liveRoom); },
-               inputLeft, inputRight, outputLeft, outputRight, numSamples);
+    runInPeriods (frame, core, [liveRoom] (RoomCore& c, const ReverbSettings& s) { c.updateCoefficients (s, liveRoom); },
+                  inputLeft, inputRight, outputLeft, outputRight, numSamples);
 }
 
 } // namespace dsp_engines
