@@ -1,5 +1,7 @@
 #include "BlockDelayLine.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,33 @@ void BlockDelayLine::writeBlock (const float* in, int n) noexcept
             buffer[slot + size] = in[k];
     }
     writeIndex = (writeIndex + (uint32_t) n) & mask;
+}
+
+// The block reads are loops over time the compiler vectorises; kept out of line
+// so each stays one plain loop wherever it is called from.
+
+VARNEL_VECTOR_CLONES void BlockDelayLine::readBlock (Tap t, float* __restrict out, int n) const noexcept
+{
+    const float* __restrict b = window (t, n);
+    const float* __restrict a = b + 1;
+    for (int k = 0; k < n; ++k)
+        out[k] = a[k] + (b[k] - a[k]) * t.frac;
+}
+
+VARNEL_VECTOR_CLONES void BlockDelayLine::accumulateBlock (Tap t, float gain, float* __restrict acc, int n) const noexcept
+{
+    const float* __restrict b = window (t, n);
+    const float* __restrict a = b + 1;
+    for (int k = 0; k < n; ++k)
+        acc[k] += gain * (a[k] + (b[k] - a[k]) * t.frac);
+}
+
+VARNEL_VECTOR_CLONES void BlockDelayLine::readAheadBlock (Tap t, float* __restrict out, int n, int stride) const noexcept
+{
+    const float* __restrict b = buffer.data() + ((writeIndex - t.whole - 2) & mask);
+    const float* __restrict a = b + 1;
+    for (int k = 0; k < n; ++k)
+        out[k * stride] = a[k] + (b[k] - a[k]) * t.frac;
 }
 
 } // namespace dsp_engines

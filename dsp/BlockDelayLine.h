@@ -52,34 +52,16 @@ public:
 
     /** For the n samples just written: out[k] = the read at the tap right after
         sample k's write. */
-    void readBlock (Tap t, float* out, int n) const noexcept
-    {
-        const auto* b = window (t, n);
-        const auto* a = b + 1;
-        for (int k = 0; k < n; ++k)
-            out[k] = a[k] + (b[k] - a[k]) * t.frac;
-    }
+    void readBlock (Tap t, float* out, int n) const noexcept;
 
     /** The same reads, weighted and added: acc[k] += gain × read. */
-    void accumulateBlock (Tap t, float gain, float* acc, int n) const noexcept
-    {
-        const auto* b = window (t, n);
-        const auto* a = b + 1;
-        for (int k = 0; k < n; ++k)
-            acc[k] += gain * (a[k] + (b[k] - a[k]) * t.frac);
-    }
+    void accumulateBlock (Tap t, float gain, float* acc, int n) const noexcept;
 
     /** For the next n samples, before any of them is written: out[k × stride] =
         the read at the tap just before sample k's write, as a loop that reads
         before it writes sees it. Needs t.whole ≥ n - 1, so every read lands
         before the block. */
-    void readAheadBlock (Tap t, float* out, int n, int stride = 1) const noexcept
-    {
-        const auto* b = buffer.data() + ((writeIndex - t.whole - 2) & mask);
-        const auto* a = b + 1;
-        for (int k = 0; k < n; ++k)
-            out[k * stride] = a[k] + (b[k] - a[k]) * t.frac;
-    }
+    void readAheadBlock (Tap t, float* out, int n, int stride = 1) const noexcept;
 
     /** One sample's write and read (before or after it), as DelayLine does them. */
     void write (float x) noexcept

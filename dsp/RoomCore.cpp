@@ -1,6 +1,7 @@
 #include "RoomCore.h"
 
 #include "Hadamard16.h"
+#include "VectorTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,8 +303,12 @@ void RoomCore::processBlock (const float* inL, const float* inR, float* outL, fl
 
     // Each ear sums its 48 reflections in table order, the left source's first.
     for (size_t c = 0; c < 2; ++c)
-        for (size_t t = 0; t < (size_t) numTaps; ++t)
-            sourceLines[t < (size_t) tapsPerSource ? 0 : 1].accumulateBlock (tapReads[c][t], tapGains[c][t], er[c].data(), n);
+        for (size_t source = 0; source < 2; ++source)
+        {
+            const auto& line = sourceLines[source];
+            for (auto t = source * (size_t) tapsPerSource; t < (source + 1) * (size_t) tapsPerSource; ++t)
+                line.accumulateBlock (tapReads[c][t], tapGains[c][t], er[c].data(), n);
+        }
 
     // The early reflections and the attack layer's input, diffused in four chains
     // of three allpasses that run as the lanes of three stages.
@@ -348,7 +353,7 @@ void RoomCore::processBlock (const float* inL, const float* inR, float* outL, fl
     }
 }
 
-StereoSample RoomCore::networkStep (float attackLeft, float attackRight) noexcept
+VARNEL_VECTOR_CLONES StereoSample RoomCore::networkStep (float attackLeft, float attackRight) noexcept
 {
     // One lane per line: modulated reads, decay filters, allpasses.
     std::array<float, numLines> wobble, d, o;

@@ -1,5 +1,7 @@
 #include "RoomDiffusers.h"
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +48,7 @@ void RoomDiffusers::processBlock (std::array<Block, numChains>& chains, int n) n
     }
 }
 
-void RoomDiffusers::runStretch (std::array<Block, numChains>& chains, int start, int m) noexcept
+VARNEL_VECTOR_CLONES void RoomDiffusers::runStretch (std::array<Block, numChains>& chains, int start, int m) noexcept
 {
     // What every loop gives back over the stretch, decay-filtered, one row per sample.
     std::array<std::array<float, numAllpasses>, (size_t) maxBlock> returned;
