@@ -1,7 +1,11 @@
 #include "ChamberCore.h"
 
+#include "OnePole.h"
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -10,6 +14,9 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846264338327950;
     constexpr double twoPi = 2.0 * pi;
+
+    using Ramp = ChamberCore::Ramp;
+    using Block = std::array<float, (size_t) ChamberCore::maxBlock>;
 
     // Loop delays of the network in seconds at full size, mutually prime in
     // samples at the usual rates so the tail has no flutter.
@@ -29,12 +36,13 @@ namespace
         float lateAllpassLengthFactor;
         float attackC1, attackC2;
         float earlyGainBase, lateGainBase;
+        float bassFactorBase, bassDivisor;
         const std::array<float, ChamberCore::numLines>& lineLengths;
     };
 
     // A soft, dark velvet room and a bright stone one whose reflections spread wider.
-    const ChamberCharacter velvet { 35.0f, 13500.0f, 7200.0f, 0.76f, 1.75f, 0.07f, 0.011f, 0.34f, 2.4f, velvetLengths };
-    const ChamberCharacter stone { 45.0f, 16500.0f, 10500.0f, 0.68f, 1.3f, 0.093f, 0.019f, 0.48f, 2.3f, stoneLengths };
+    const ChamberCharacter velvet { 35.0f, 13500.0f, 7200.0f, 0.76f, 1.75f, 0.07f, 0.011f, 0.34f, 2.4f, 1.35f, 1.32f, velvetLengths };
+    const ChamberCharacter stone { 45.0f, 16500.0f, 10500.0f, 0.68f, 1.3f, 0.093f, 0.019f, 0.48f, 2.3f, 1.4f, 1.42f, stoneLengths };
 
     const ChamberCharacter& characterFor (int stoneFlag) noexcept { return stoneFlag != 0 ? stone : velvet; }
 
@@ -45,10 +53,70 @@ namespace
 
     // Signs with which a line takes in the left and right attack layers.
     constexpr float injection = 0.28867513f; // 1/sqrt(12)
-    constexpr float leftInjectionSign (int line) noexcept { return (line & 1) != 0 ? -injection : injection; }
-    constexpr float rightInjectionSign (int line) noexcept { return (line & 2) != 0 ? -injection : injection; }
+    constexpr std::array<float, ChamberCore::numLines> makeSigns (int bit)
+    {
+        std::array<float, ChamberCore::numLines> g {};
+        for (int k = 0; k < ChamberCore::numLines; ++k)
+            g[(size_t) k] = (k & bit) != 0 ? -injection : injection;
+        return g;
+    }
+    constexpr auto leftInjectionSigns = makeSigns (1);
+    constexpr auto rightInjectionSigns = makeSigns (2);
 
     float nearest (float x) noexcept { return std::round (x); }
+
+    float lowPass (float x, float coef, float& state) noexcept
+    {
+        const auto v = (x - state) * coef;
+        const auto y = v + state;
+        state = y + v;
+        return y;
+    }
+
+    bool sameBits (const ReverbSettings& a, const ReverbSettings& b) noexcept
+    {
+        return std::memcmp (&a, &b, sizeof (ReverbSettings)) == 0;
+    }
+
+    void setDecay (std::array<float, Ramp::count>& t, size_t base, size_t lanes, size_t lane,
+                   const ChamberCore::DecayCoefficients& c) noexcept
+    {
+        t[base + Ramp::gain * lanes + lane] = c.gain;
+        t[base + Ramp::bassGain * lanes + lane] = c.bassGain;
+        t[base + Ramp::hfRatio * lanes + lane] = c.hfRatio;
+        t[base + Ramp::bassCoef * lanes + lane] = c.bassCoef;
+        t[base + Ramp::dampCoef * lanes + lane] = c.dampCoef;
+    }
+
+    /** The decay filters of N paths side by side, coefficients from the ramps at
+        `base`: x in, filtered x out. */
+    template <size_t N>
+    void runDecayFilters (const std::array<float, Ramp::count>& v, size_t base, std::array<float, N>& bassState,
+                          std::array<float, N>& dampState, float* x) noexcept
+    {
+        const auto* gain = v.data() + base + Ramp::gain * N;
+        const auto* bassGain = v.data() + base + Ramp::bassGain * N;
+        const auto* hfRatio = v.data() + base + Ramp::hfRatio * N;
+        const auto* bassCoef = v.data() + base + Ramp::bassCoef * N;
+        const auto* dampCoef = v.data() + base + Ramp::dampCoef * N;
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            auto d = (x[i] - bassState[i]) * bassCoef[i];
+            const auto b = d + bassState[i];
+            bassState[i] = b + d;
+            const auto y = gain[i] * x[i] + (bassGain[i] - gain[i]) * b;
+            d = (y - dampState[i]) * dampCoef[i];
+            const auto h = d + dampState[i];
+            dampState[i] = h + d;
+            x[i] = (1.0f - hfRatio[i]) * h + hfRatio[i] * y;
+        }
+    }
+}
+
+float ChamberCore::cutoff (double rate, float frequency) noexcept
+{
+    return OnePole::settingCoefficient (frequency, rate);
 }
 
 void ChamberCore::prepare (double newSampleRate)
@@ -65,20 +133,16 @@ void ChamberCore::prepare (double newSampleRate)
             mixMatrix[(size_t) row][(size_t) i] = (float) (std::cos ((i + 0.5) * pi * k / 12.0) * norm);
     }
 
-    for (auto& line : predelayLines)
-        line.allocateCeil (sampleRate, 0.26);
-    for (auto& line : sourceLines)
-        line.allocateCeil (sampleRate, 0.13);
-    for (auto& line : attackLines)
-        line.allocateCeil (sampleRate, 0.25);
-    for (auto& line : fdnLines)
-        line.allocateCeil (sampleRate, 0.1);
-    for (auto* group : { &earlyAllpasses, &lateAllpasses })
-        for (auto& channel : *group)
-            for (auto& allpass : channel)
-                allpass.line.allocateCeil (sampleRate, 0.05);
-    for (auto& allpass : fdnAllpasses)
-        allpass.line.allocateCeil (sampleRate, 0.05);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        predelayLines[c].allocateCeil (sampleRate, 0.26);
+        sourceLines[c].allocateCeil (sampleRate, 0.13);
+        attackLines[c].allocateCeil (sampleRate, 0.25);
+    }
+    for (auto& line : diffuserLines)
+        line.allocateCeil (sampleRate, 0.05);
+    fdnLines.allocateCeil (sampleRate, 0.1);
+    fdnAllpassLines.allocateCeil (sampleRate, 0.05);
 
     for (int j = 0; j < numTaps; ++j)
         tapGains[(size_t) j] = std::pow (0.91f, (float) j) * 0.28f;
@@ -91,162 +155,117 @@ void ChamberCore::reset() noexcept
     for (auto* lines : { &predelayLines, &sourceLines, &attackLines })
         for (auto& line : *lines)
             line.clear();
-    for (auto& line : fdnLines)
+    for (auto& line : diffuserLines)
         line.clear();
+    fdnLines.clear();
+    fdnAllpassLines.clear();
 
-    for (auto* group : { &earlyAllpasses, &lateAllpasses })
-        for (auto& channel : *group)
-            for (auto& allpass : channel)
-                allpass.reset();
-    for (auto& allpass : fdnAllpasses)
-        allpass.reset();
-    for (auto& filter : fdnFilters)
-        filter.reset();
+    ramps.reset();
 
-    for (auto* filters : { &inputHighPass, &inputLowPass, &earlyDamping, &lowCutFilter, &highCutFilter })
-        for (auto& filter : *filters)
-            filter.reset();
-    for (auto& t : tone)
-        t.reset();
-
-    for (auto* ramps : { &fdnLengths, &attackTapDelays, &earlyTapDelays[0], &earlyTapDelays[1] })
-        for (auto& ramp : *ramps)
-            ramp.reset();
-    for (auto* ramp : { &predelaySamples, &earlyGain, &lateGain, &inputGain, &modDepthSamples, &lfoIncrement })
-        ramp->reset();
+    for (auto* states : { &highPassState, &lowPassState, &earlyDampingState, &lowCutState, &highCutState })
+        states->fill (0.0f);
+    for (auto& states : toneStates)
+        states.fill (0.0f);
+    for (auto* states : { &fdnBassState, &fdnDampState, &fdnAllpassBassState, &fdnAllpassDampState })
+        states->fill (0.0f);
+    diffuserBassState.fill (0.0f);
+    diffuserDampState.fill (0.0f);
 
     lfoPhase = 0.0;
+    lfo.reset();
+    lastFlag = -1;
+    lastGlided = true;
 }
 
-void ChamberCore::updateDecayCoefficients (ChamberDampingFilter& filter, double rate, float seconds,
-                                           const ReverbSettings& s, int stoneFlag) noexcept
+ChamberCore::DecayCoefficients ChamberCore::decayCoefficients (double rate, float seconds, const ReverbSettings& s, int stoneFlag) noexcept
 {
+    const auto& room = characterFor (stoneFlag);
     const auto k = seconds * -6.9077554f;
     const auto g = std::exp (k / s.decay);
 
     // The bass band lasts longer than the rest, the more so in stone.
     auto factor = s.bass_mult;
     if (s.high_shelf != 0.0f)
-        factor = std::clamp (std::pow (s.bass_mult, 1.35f) * (stoneFlag != 0 ? 1.4f : 1.35f), 0.2f, 4.5f);
+        factor = std::clamp (std::pow (s.bass_mult, 1.35f) * room.bassFactorBase, 0.2f, 4.5f);
 
-    filter.gain.setTarget (g);
-    filter.bassGain.setTarget (std::exp (k / (factor * s.decay / (stoneFlag != 0 ? 1.42f : 1.32f))));
-    filter.hfRatio.setTarget (std::exp (k / (std::pow (10.0f, s.high_shelf / 22.0f) * s.decay)) / g);
-    filter.bassCoef.setCutoff (rate, s.bass_freq);
-    filter.dampCoef.setCutoff (rate, s.high_freq);
+    return { g,
+             std::exp (k / (factor * s.decay / room.bassDivisor)),
+             std::exp (k / (std::pow (10.0f, s.high_shelf / 22.0f) * s.decay)) / g,
+             cutoff (rate, s.bass_freq),
+             cutoff (rate, s.high_freq) };
 }
 
-float ChamberCore::processDecayFilter (ChamberDampingFilter& f, float x) noexcept
+std::array<float, 7> ChamberCore::toneCoefficients (double rate, const ReverbSettings& s) noexcept
 {
-    const auto gain = f.gain.next();
-    const auto bassGain = f.bassGain.next();
-    const auto hfRatio = f.hfRatio.next();
-    const auto bassCoef = f.bassCoef.next();
-    const auto dampCoef = f.dampCoef.next();
-
-    const auto lowPass = [] (float in, float coef, float& state)
-    {
-        const auto v = (in - state) * coef;
-        const auto y = v + state;
-        state = y + v;
-        return y;
-    };
-
-    const auto b = lowPass (x, bassCoef, f.bassState);
-    const auto y = gain * x + (bassGain - gain) * b;
-    const auto h = lowPass (y, dampCoef, f.dampState);
-    return (1.0f - hfRatio) * h + hfRatio * y;
-}
-
-float ChamberCore::processAllpass (ChamberAllpass& allpass, float x) noexcept
-{
-    const auto a = allpass.line.read (allpass.length.next() - 1.0f);
-    const auto d = processDecayFilter (allpass.filter, a);
-    const auto g = allpass.allpassGain.next();
-    const auto w = x + g * d;
-    allpass.line.write (w);
-    return d - g * w;
-}
-
-void ChamberCore::updateToneCoefficients (ChamberToneFilter& t, double rate, const ReverbSettings& s) noexcept
-{
-    t.lp240.coef.setCutoff (rate, 240.0f);
-    t.lp550.coef.setCutoff (rate, 550.0f);
-    t.lp1600.coef.setCutoff (rate, 1600.0f);
-    t.lpBass.coef.setCutoff (rate, s.bass_freq);
-    t.lpHigh.coef.setCutoff (rate, s.high_freq);
-
     // A flat treble leaves the bass shelf flat too; any treble cut brings the
     // bass shelf in with a small lift.
     auto dB = 0.0f;
     if (s.high_shelf != 0.0f)
         dB = std::clamp (2.6f * std::log2 (std::clamp (s.bass_mult, 0.25f, 4.0f)) + 1.4f, -6.5f, 3.6f);
 
-    t.lowShelf.setTarget (std::pow (10.0f, dB / 20.0f) - 1.0f);
-    t.highShelf.setTarget (std::pow (10.0f, s.high_shelf / 44.0f) - 1.0f);
-}
-
-float ChamberCore::processTone (ChamberToneFilter& t, float x) noexcept
-{
-    auto y = x + 0.22f * t.lp240.process (x);
-    const auto l550 = t.lp550.process (y);
-    const auto l1600 = t.lp1600.process (y);
-    y = y - 0.18f * (l1600 - l550);
-    const auto bass = t.lpBass.process (y);
-    const auto high = t.lpHigh.process (y);
-    return y + t.lowShelf.next() * bass + t.highShelf.next() * (y - high);
+    return { cutoff (rate, 240.0f), cutoff (rate, 550.0f), cutoff (rate, 1600.0f),
+             cutoff (rate, s.bass_freq), cutoff (rate, s.high_freq),
+             std::pow (10.0f, dB / 20.0f) - 1.0f, std::pow (10.0f, s.high_shelf / 44.0f) - 1.0f };
 }
 
 void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) noexcept
 {
+    if (stoneFlag == lastFlag && ! lastGlided && sameBits (s, lastSettings))
+        return;
+
+    lastFlag = stoneFlag;
+    lastSettings = s;
+
     const auto& room = characterFor (stoneFlag);
     const auto r = (float) sampleRate;
+    auto& t = ramps.targets();
 
     const auto early = s.early_diff * 0.01f;
     const auto late = s.late_diff * 0.01f;
     const auto a = s.attack * 0.01f;
     const auto sizeScale = s.size * 0.54f * 0.01f + 0.46f;
 
-    predelaySamples.setTarget (r * s.predelay * 0.001f);
-    earlyGain.setTarget ((1.0f - a * 0.74f) * room.earlyGainBase);
-    lateGain.setTarget ((a * 0.08f + 1.0f) * room.lateGainBase);
-    lfoIncrement.setTarget ((float) ((double) s.mod_rate * twoPi / sampleRate));
-    modDepthSamples.setTarget (r * s.mod_depth * 0.00000055f);
+    t[Ramp::predelaySamples] = r * s.predelay * 0.001f;
+    t[Ramp::earlyGain] = (1.0f - a * 0.74f) * room.earlyGainBase;
+    t[Ramp::lateGain] = (a * 0.08f + 1.0f) * room.lateGainBase;
+    t[Ramp::lfoIncrement] = (float) ((double) s.mod_rate * twoPi / sampleRate);
+    t[Ramp::modDepthSamples] = r * s.mod_depth * 0.00000055f;
 
     double sum = 0.0;
     for (int k = 0; k < numLines; ++k)
     {
         const auto line = (size_t) k;
         const auto length = std::max (4.0f, nearest (sizeScale * room.lineLengths[line] * r));
-        fdnLengths[line].setTarget (length);
-        updateDecayCoefficients (fdnFilters[line], sampleRate, length / r, s, stoneFlag);
+        t[Ramp::fdnLengths + line] = length;
+        setDecay (t, Ramp::fdnFilters, numLines, line, decayCoefficients (sampleRate, length / r, s, stoneFlag));
 
-        auto& allpass = fdnAllpasses[line];
         const auto allpassSeconds = ((float) ((7 * k) % 13) * 0.00046f + 0.0017f) * (late * 0.55f + 0.6f) * sizeScale;
         const auto allpassLength = std::max (1.0f, nearest (r * allpassSeconds));
-        allpass.length.setTarget (allpassLength);
-        allpass.allpassGain.setTarget (late * 0.72f + 0.04f);
-        updateDecayCoefficients (allpass.filter, sampleRate, allpassLength / r, s, stoneFlag);
+        t[Ramp::fdnAllpassLengths + line] = allpassLength;
+        t[Ramp::fdnAllpassGains + line] = late * 0.72f + 0.04f;
+        setDecay (t, Ramp::fdnAllpassFilters, numLines, line, decayCoefficients (sampleRate, allpassLength / r, s, stoneFlag));
 
         sum += (double) length / sampleRate + (double) allpassSeconds;
 
         // Each line takes the attack layer in at its own point of the attack window.
         const auto u = ((float) ((5 * k) % 12) + 0.5f) / 12.0f;
-        attackTapDelays[line].setTarget ((a * (0.014f + room.attackC1 * u) + 0.003f + room.attackC2 * u) * sizeScale * r);
+        t[Ramp::attackTapDelays + line] = (a * (0.014f + room.attackC1 * u) + 0.003f + room.attackC2 * u) * sizeScale * r;
     }
 
     // Feeds the network so its steady level does not depend on the decay.
-    inputGain.setTarget ((float) std::sqrt (1.0 - std::exp (sum * -13.81551056 / ((double) s.decay * 12.0))));
+    t[Ramp::inputGain] = (float) std::sqrt (1.0 - std::exp (sum * -13.81551056 / ((double) s.decay * 12.0)));
 
+    const auto tone = toneCoefficients (sampleRate, s);
     for (int c = 0; c < 2; ++c)
     {
         const auto ch = (size_t) c;
-        inputHighPass[ch].coef.setCutoff (sampleRate, room.inputHighPass);
-        inputLowPass[ch].coef.setCutoff (sampleRate, room.inputLowPass);
-        earlyDamping[ch].coef.setCutoff (sampleRate, room.earlyDampingCorner);
-        lowCutFilter[ch].coef.setCutoff (sampleRate, s.low_cut);
-        highCutFilter[ch].coef.setCutoff (sampleRate, s.high_cut);
-        updateToneCoefficients (tone[ch], sampleRate, s);
+        t[Ramp::inputHighPass + ch] = cutoff (sampleRate, room.inputHighPass);
+        t[Ramp::inputLowPass + ch] = cutoff (sampleRate, room.inputLowPass);
+        t[Ramp::earlyDamping + ch] = cutoff (sampleRate, room.earlyDampingCorner);
+        t[Ramp::lowCutFilter + ch] = cutoff (sampleRate, s.low_cut);
+        t[Ramp::highCutFilter + ch] = cutoff (sampleRate, s.high_cut);
+        for (size_t i = 0; i < tone.size(); ++i)
+            t[Ramp::tone240 + 2 * i + ch] = tone[i];
 
         // The left taps run a little later than the right, widening the image.
         for (int j = 0; j < numTaps; ++j)
@@ -254,7 +273,7 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
             auto offset = j == 0 ? 0.0f : (float) (j % 3) * 0.00013f + 0.00017f;
             if (c == 1)
                 offset = -offset;
-            earlyTapDelays[ch][(size_t) j].setTarget ((earlyTapTimes[(size_t) j] * earlyTapStretch (stoneFlag, j) + offset) * r * sizeScale);
+            t[Ramp::earlyTapDelays + ch * numTaps + (size_t) j] = (earlyTapTimes[(size_t) j] * earlyTapStretch (stoneFlag, j) + offset) * r * sizeScale;
         }
 
         for (int j = 0; j < numDiffusers; ++j)
@@ -262,104 +281,242 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
             const auto jf = (float) j, cf = (float) c;
             const auto seconds = (0.001f + 0.00055f * jf * (jf + 1.0f) + cf * (0.00013f + 0.00009f * jf)) * (early * 0.7f + 0.45f) * sizeScale;
 
-            auto& e = earlyAllpasses[ch][(size_t) j];
+            const auto e = (size_t) j * 4 + ch;
             const auto earlyLength = std::max (1.0f, nearest (r * seconds));
-            e.length.setTarget (earlyLength);
-            e.allpassGain.setTarget (early * room.earlyAllpassGainFactor);
-            updateDecayCoefficients (e.filter, sampleRate, earlyLength / r, s, stoneFlag);
+            t[Ramp::diffuserLengths + e] = earlyLength;
+            t[Ramp::diffuserGains + e] = early * room.earlyAllpassGainFactor;
+            setDecay (t, Ramp::diffuserFilters, 16, e, decayCoefficients (sampleRate, earlyLength / r, s, stoneFlag));
 
-            auto& l = lateAllpasses[ch][(size_t) j];
+            const auto l = (size_t) j * 4 + 2 + ch;
             const auto lateLength = std::max (1.0f, nearest (room.lateAllpassLengthFactor * seconds * (late * 0.6f + 0.55f) * r));
-            l.length.setTarget (lateLength);
-            l.allpassGain.setTarget (late * 0.68f + 0.06f);
-            updateDecayCoefficients (l.filter, sampleRate, lateLength / r, s, stoneFlag);
+            t[Ramp::diffuserLengths + l] = lateLength;
+            t[Ramp::diffuserGains + l] = late * 0.68f + 0.06f;
+            setDecay (t, Ramp::diffuserFilters, 16, l, decayCoefficients (sampleRate, lateLength / r, s, stoneFlag));
         }
+    }
+
+    lastGlided = ramps.commit();
+    if (! lastGlided)
+        cacheTaps();
+}
+
+void ChamberCore::cacheTaps() noexcept
+{
+    const auto& v = ramps.values();
+
+    predelayTap = predelayLines[0].tap (v[Ramp::predelaySamples]);
+    newestTap = sourceLines[0].tap (0.0f);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t j = 0; j < (size_t) numTaps; ++j)
+            earlyTaps[c][j] = sourceLines[0].tap (v[Ramp::earlyTapDelays + c * numTaps + j]);
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        attackTaps[k] = attackLines[0].tap (v[Ramp::attackTapDelays + k]);
+
+    shortestLoop = maxBlock;
+    for (size_t i = 0; i < diffuserLoops.size(); ++i)
+    {
+        diffuserLoops[i] = diffuserLines[i].tap (v[Ramp::diffuserLengths + i] - 1.0f);
+        shortestLoop = std::min (shortestLoop, (int) diffuserLoops[i].whole + 1);
     }
 }
 
 StereoSample ChamberCore::processSample (float inL, float inR) noexcept
 {
-    const float in[2] { inL, inR };
-    const auto pd = predelaySamples.next();
+    StereoSample out;
+    processBlock (&inL, &inR, &out.left, &out.right, 1);
+    return out;
+}
 
-    for (size_t c = 0; c < 2; ++c)
+void ChamberCore::processBlock (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    if (! ramps.isMoving())
     {
-        auto x = in[c] - inputHighPass[c].process (in[c]);
-        x = inputLowPass[c].process (x);
-        predelayLines[c].write (x);
-        sourceLines[c].write (predelayLines[c].read (pd));
+        runStretch (inL, inR, outL, outR, n);
+        return;
     }
 
-    float early[2];
+    // Every value glides: a sample at a time, each with its own step of the glide.
+    for (int k = 0; k < n; ++k)
+    {
+        ramps.advance();
+        cacheTaps();
+        runStretch (inL + k, inR + k, outL + k, outR + k, 1);
+    }
+}
+
+void ChamberCore::runStretch (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    const auto& v = ramps.values();
+    const float* in[2] { inL, inR };
+
+    // The band-limited, pre-delayed input of both channels.
+    std::array<Block, 2> source;
     for (size_t c = 0; c < 2; ++c)
     {
-        const auto& own = sourceLines[c];
-        const auto& other = sourceLines[1 - c];
+        Block x;
+        for (int k = 0; k < n; ++k)
+        {
+            const auto input = in[c][k];
+            auto y = input - lowPass (input, v[Ramp::inputHighPass + c], highPassState[c]);
+            x[(size_t) k] = lowPass (y, v[Ramp::inputLowPass + c], lowPassState[c]);
+        }
+        predelayLines[c].writeBlock (x.data(), n);
+        predelayLines[c].readBlock (predelayTap, source[c].data(), n);
+    }
+    for (size_t c = 0; c < 2; ++c)
+        sourceLines[c].writeBlock (source[c].data(), n);
 
-        // Each tap hears mostly its own side, a little of the other.
-        float er = 0.0f;
+    // Each tap hears mostly its own side, a little of the other.
+    std::array<Block, 4> chains {};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& er = chains[c];
         for (size_t j = 0; j < (size_t) numTaps; ++j)
         {
-            const auto d = earlyTapDelays[c][j].next();
-            er += tapGains[j] * (0.78f * own.read (d) + 0.22f * other.read (d));
+            Block own, other;
+            sourceLines[c].readBlock (earlyTaps[c][j], own.data(), n);
+            sourceLines[1 - c].readBlock (earlyTaps[c][j], other.data(), n);
+            const auto g = tapGains[j];
+            for (int k = 0; k < n; ++k)
+                er[(size_t) k] += g * (0.78f * own[(size_t) k] + 0.22f * other[(size_t) k]);
         }
-
-        auto e = er;
-        for (auto& allpass : earlyAllpasses[c])
-            e = processAllpass (allpass, e);
-        early[c] = earlyDamping[c].process (e);
-
-        auto l = own.read (0.0f);
-        for (auto& allpass : lateAllpasses[c])
-            l = processAllpass (allpass, l);
-        attackLines[c].write (l);
+        sourceLines[c].readBlock (newestTap, chains[2 + c].data(), n);
     }
 
-    const auto depth = modDepthSamples.next();
-    const auto gIn = inputGain.next();
+    runDiffusers (chains, n);
 
-    std::array<float, numLines> o;
+    std::array<Block, 2> early;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < n; ++k)
+            early[c][(size_t) k] = lowPass (chains[c][(size_t) k], v[Ramp::earlyDamping + c], earlyDampingState[c]);
+        attackLines[c].writeBlock (chains[2 + c].data(), n);
+    }
+
+    // What every network line takes in from the attack layer, sample by sample.
+    std::array<std::array<float, numLines>, (size_t) maxBlock> injected;
+    const auto gIn = v[Ramp::inputGain];
+    for (size_t line = 0; line < (size_t) numLines; ++line)
+    {
+        Block left, right;
+        attackLines[0].readBlock (attackTaps[line], left.data(), n);
+        attackLines[1].readBlock (attackTaps[line], right.data(), n);
+        for (int k = 0; k < n; ++k)
+            injected[(size_t) k][line] = gIn * (leftInjectionSigns[line] * left[(size_t) k] + rightInjectionSigns[line] * right[(size_t) k]);
+    }
+
+    float* out[2] { outL, outR };
+    for (int k = 0; k < n; ++k)
+    {
+        const auto late = networkStep (injected[(size_t) k]);
+        const auto eg = v[Ramp::earlyGain] * 1.3333334f;
+        const auto lg = v[Ramp::lateGain] * 1.3333334f;
+        const float lateSum[2] { late.left, late.right };
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& st = toneStates;
+            const auto x = lg * lateSum[c] + eg * early[c][(size_t) k];
+            auto y = x + 0.22f * lowPass (x, v[Ramp::tone240 + c], st[0][c]);
+            const auto l550 = lowPass (y, v[Ramp::tone550 + c], st[1][c]);
+            const auto l1600 = lowPass (y, v[Ramp::tone1600 + c], st[2][c]);
+            y = y - 0.18f * (l1600 - l550);
+            const auto bass = lowPass (y, v[Ramp::toneBass + c], st[3][c]);
+            const auto high = lowPass (y, v[Ramp::toneHigh + c], st[4][c]);
+            y = y + v[Ramp::lowShelf + c] * bass + v[Ramp::highShelf + c] * (y - high);
+
+            y = y - lowPass (y, v[Ramp::lowCutFilter + c], lowCutState[c]);
+            out[c][k] = lowPass (y, v[Ramp::highCutFilter + c], highCutState[c]);
+        }
+    }
+}
+
+VARNEL_VECTOR_CLONES void ChamberCore::runDiffusers (std::array<Block, 4>& chains, int n) noexcept
+{
+    // The early allpasses of both channels and the late ones run as four chains
+    // of four. An allpass reads its loop before it writes it, so over a stretch no
+    // longer than the shortest loop every read comes from before the stretch: the
+    // reads and their decay filters go first, all sixteen side by side, then the
+    // chains pass through.
+    const auto& v = ramps.values();
+
+    for (int start = 0; start < n;)
+    {
+        const auto m = std::min (n - start, shortestLoop);
+
+        std::array<std::array<float, 16>, (size_t) maxBlock> returned;
+        for (size_t i = 0; i < 16; ++i)
+            diffuserLines[i].readAheadBlock (diffuserLoops[i], returned[0].data() + i, m, 16);
+        for (int k = 0; k < m; ++k)
+            runDecayFilters<16> (v, Ramp::diffuserFilters, diffuserBassState, diffuserDampState, returned[(size_t) k].data());
+
+        for (size_t stage = 0; stage < (size_t) numDiffusers; ++stage)
+            for (size_t chain = 0; chain < 4; ++chain)
+            {
+                const auto i = stage * 4 + chain;
+                const auto g = v[Ramp::diffuserGains + i];
+                auto* x = chains[chain].data() + start;
+
+                Block w;
+                for (int k = 0; k < m; ++k)
+                {
+                    const auto d = returned[(size_t) k][i];
+                    w[(size_t) k] = x[k] + g * d;
+                    x[k] = d - g * w[(size_t) k];
+                }
+                diffuserLines[i].writeBlock (w.data(), m);
+            }
+
+        start += m;
+    }
+}
+
+VARNEL_VECTOR_CLONES StereoSample ChamberCore::networkStep (const std::array<float, numLines>& injection) noexcept
+{
+    const auto& v = ramps.values();
+    const auto depth = v[Ramp::modDepthSamples];
+
+    // One lane per line: modulated reads, decay filters, allpasses.
+    std::array<float, numLines> wobble, d, x, o;
+    lfo.compute (lfoPhase, wobble);
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        d[k] = wobble[k] * depth + v[Ramp::fdnLengths + k] - 1.0f;
+    fdnLines.readAll (d, x);
+    runDecayFilters<numLines> (v, Ramp::fdnFilters, fdnBassState, fdnDampState, x.data());
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        d[k] = v[Ramp::fdnAllpassLengths + k] - 1.0f;
+    std::array<float, numLines> returned, w;
+    fdnAllpassLines.readAll (d, returned);
+    runDecayFilters<numLines> (v, Ramp::fdnAllpassFilters, fdnAllpassBassState, fdnAllpassDampState, returned.data());
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
-        // Phases a golden angle apart, so no two lines drift together.
-        const auto wobble = (float) std::sin ((double) k * 2.399963 + lfoPhase);
-        auto x = fdnLines[k].read (wobble * depth + fdnLengths[k].next() - 1.0f);
-        x = processDecayFilter (fdnFilters[k], x);
-        o[k] = processAllpass (fdnAllpasses[k], x);
+        const auto g = v[Ramp::fdnAllpassGains + k];
+        w[k] = x[k] + g * returned[k];
+        o[k] = returned[k] - g * w[k];
     }
+    fdnAllpassLines.write (w);
 
     const auto shared = o[8] + o[9] + o[10] + o[11];
     const auto outL = 0.45f * (o[0] + o[1] + o[2] + o[3]) + 0.2f * shared;
     const auto outR = 0.45f * (o[4] + o[5] + o[6] + o[7]) + 0.2f * shared;
 
+    // Every line feeds every other through the matrix, summed in column order.
+    std::array<float, numLines> y {};
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        for (size_t k = 0; k < (size_t) numLines; ++k)
+            y[k] += mixMatrix[k][i] * o[i];
     for (size_t k = 0; k < (size_t) numLines; ++k)
-    {
-        float y = 0.0f;
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-            y += mixMatrix[k][i] * o[i];
+        y[k] = y[k] + injection[k];
+    fdnLines.write (y);
 
-        const auto t = attackTapDelays[k].next();
-        fdnLines[k].write (y + gIn * (leftInjectionSign ((int) k) * attackLines[0].read (t)
-                                      + rightInjectionSign ((int) k) * attackLines[1].read (t)));
-    }
-
-    lfoPhase += (double) lfoIncrement.next();
+    const auto increment = (double) v[Ramp::lfoIncrement];
+    lfoPhase += increment;
     if (lfoPhase > twoPi)
         lfoPhase -= twoPi;
+    lfo.advance (increment);
 
-    const auto eg = earlyGain.next() * 1.3333334f;
-    const auto lg = lateGain.next() * 1.3333334f;
-
-    const float late[2] { outL, outR };
-    float out[2];
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto y = processTone (tone[c], lg * late[c] + eg * early[c]);
-        y = y - lowCutFilter[c].process (y);
-        out[c] = highCutFilter[c].process (y);
-    }
-
-    return { out[0], out[1] };
+    return { outL, outR };
 }
 
 } // namespace dsp_engines

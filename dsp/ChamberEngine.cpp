@@ -1,6 +1,7 @@
 #include "ChamberEngine.h"
 
 #include "EngineRate.h"
+#include "PeriodRunner.h"
 
 namespace dsp_engines
 {
@@ -38,8 +39,8 @@ void ChamberEngine::process (const float* inputLeft, const float* inputRight,
     if (numSamples <= 0)
         return;
 
-    frame.run (core, [stone] (ChamberCore& c, const ReverbSettings& s) { c.updateCoefficients (s, stone); },
-               inputLeft, inputRight, outputLeft, outputRight, numSamples);
+    runInPeriods (frame, core, [stone] (ChamberCore& c, const ReverbSettings& s) { c.updateCoefficients (s, stone); },
+                  inputLeft, inputRight, outputLeft, outputRight, numSamples);
 }
 
 } // namespace dsp_engines

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
     /** The sizing of DelayLine::allocate: sampleRate × seconds plus 16 samples. */
     void allocate (double sampleRate, double seconds) { allocateSamples ((int) (sampleRate * seconds + 16.0)); }
+
+    /** The sizing of DelayLine::allocateCeil: the same, rounded up. */
+    void allocateCeil (double sampleRate, double seconds) { allocateSamples ((int) std::ceil (sampleRate * seconds) + 16); }
 
     void allocateSamples (int maxDelaySamples)
     {
