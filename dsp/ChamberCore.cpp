@@ -91,14 +91,16 @@ namespace
     /** The decay filters of N paths side by side, coefficients from the ramps at
         `base`: x in, filtered x out. */
     template <size_t N>
-    void runDecayFilters (const std::array<float, Ramp::count>& v, size_t base, std::array<float, N>& bassState,
-                          std::array<float, N>& dampState, float* x) noexcept
+    inline void runDecayFilters (const std::array<float, Ramp::count>& v, size_t base, std::array<float, N>& bassStates,
+                                 std::array<float, N>& dampStates, float* __restrict x) noexcept
     {
-        const auto* gain = v.data() + base + Ramp::gain * N;
-        const auto* bassGain = v.data() + base + Ramp::bassGain * N;
-        const auto* hfRatio = v.data() + base + Ramp::hfRatio * N;
-        const auto* bassCoef = v.data() + base + Ramp::bassCoef * N;
-        const auto* dampCoef = v.data() + base + Ramp::dampCoef * N;
+        const float* __restrict gain = v.data() + base + Ramp::gain * N;
+        const float* __restrict bassGain = v.data() + base + Ramp::bassGain * N;
+        const float* __restrict hfRatio = v.data() + base + Ramp::hfRatio * N;
+        const float* __restrict bassCoef = v.data() + base + Ramp::bassCoef * N;
+        const float* __restrict dampCoef = v.data() + base + Ramp::dampCoef * N;
+        float* __restrict bassState = bassStates.data();
+        float* __restrict dampState = dampStates.data();
 
         for (size_t i = 0; i < N; ++i)
         {
@@ -132,6 +134,10 @@ void ChamberCore::prepare (double newSampleRate)
         for (int i = 0; i < numLines; ++i)
             mixMatrix[(size_t) row][(size_t) i] = (float) (std::cos ((i + 0.5) * pi * k / 12.0) * norm);
     }
+
+    for (size_t row = 0; row < (size_t) numLines; ++row)
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            mixColumns[i][row] = mixMatrix[row][i];
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -505,7 +511,7 @@ VARNEL_VECTOR_CLONES StereoSample ChamberCore::networkStep (const std::array<flo
     std::array<float, numLines> y {};
     for (size_t i = 0; i < (size_t) numLines; ++i)
         for (size_t k = 0; k < (size_t) numLines; ++k)
-            y[k] += mixMatrix[k][i] * o[i];
+            y[k] += mixColumns[i][k] * o[i];
     for (size_t k = 0; k < (size_t) numLines; ++k)
         y[k] = y[k] + injection[k];
     fdnLines.write (y);

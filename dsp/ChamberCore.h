@@ -103,6 +103,7 @@ private:
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;
     Matrix mixMatrix {};
+    Matrix mixColumns {}; // the same, transposed, so the product runs along contiguous columns
     std::array<float, numTaps> tapGains {};
 
     std::array<BlockDelayLine, 2> predelayLines;
