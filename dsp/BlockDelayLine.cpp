@@ -38,17 +38,25 @@ void BlockDelayLine::clear() noexcept
     writeIndex = 0;
 }
 
-void BlockDelayLine::writeBlock (const float* in, int n) noexcept
+VARNEL_VECTOR_CLONES void BlockDelayLine::writeBlock (const float* __restrict in, int n) noexcept
 {
+    // At most two contiguous runs; when the block touches the ring's first slots,
+    // their copy past the end follows.
     const auto size = mask + 1;
-    for (int k = 0; k < n; ++k)
-    {
-        const auto slot = (writeIndex + (uint32_t) k) & mask;
-        buffer[slot] = in[k];
-        if (slot <= (uint32_t) maxBlock)
-            buffer[slot + size] = in[k];
-    }
-    writeIndex = (writeIndex + (uint32_t) n) & mask;
+    const auto slot = writeIndex;
+    const auto first = std::min ((uint32_t) n, size - slot);
+    float* __restrict ring = buffer.data();
+
+    for (uint32_t k = 0; k < first; ++k)
+        ring[slot + k] = in[k];
+    for (uint32_t k = first; k < (uint32_t) n; ++k)
+        ring[k - first] = in[k];
+
+    if (slot <= (uint32_t) maxBlock || first < (uint32_t) n)
+        for (uint32_t p = 0; p <= (uint32_t) maxBlock; ++p)
+            ring[size + p] = ring[p];
+
+    writeIndex = (slot + (uint32_t) n) & mask;
 }
 
 // The block reads are loops over time the compiler vectorises; kept out of line
