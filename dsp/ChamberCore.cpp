@@ -316,7 +316,10 @@ void ChamberCore::cacheTaps() noexcept
         for (size_t j = 0; j < (size_t) numTaps; ++j)
             earlyTaps[c][j] = sourceLines[0].tap (v[Ramp::earlyTapDelays + c * numTaps + j]);
     for (size_t k = 0; k < (size_t) numLines; ++k)
+    {
         attackTaps[k] = attackLines[0].tap (v[Ramp::attackTapDelays + k]);
+        fdnAllpassLoops[k] = fdnAllpassLines.tap (k, v[Ramp::fdnAllpassLengths + k] - 1.0f);
+    }
 
     shortestLoop = maxBlock;
     for (size_t i = 0; i < diffuserLoops.size(); ++i)
@@ -490,10 +493,8 @@ VARNEL_VECTOR_CLONES StereoSample ChamberCore::networkStep (const std::array<flo
     fdnLines.readAll (d, x);
     runDecayFilters<numLines> (v, Ramp::fdnFilters, fdnBassState, fdnDampState, x.data());
 
-    for (size_t k = 0; k < (size_t) numLines; ++k)
-        d[k] = v[Ramp::fdnAllpassLengths + k] - 1.0f;
     std::array<float, numLines> returned, w;
-    fdnAllpassLines.readAll (d, returned);
+    fdnAllpassLines.readAll (fdnAllpassLoops, returned);
     runDecayFilters<numLines> (v, Ramp::fdnAllpassFilters, fdnAllpassBassState, fdnAllpassDampState, returned.data());
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
