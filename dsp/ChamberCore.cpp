@@ -318,7 +318,7 @@ void ChamberCore::cacheTaps() noexcept
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
         attackTaps[k] = attackLines[0].tap (v[Ramp::attackTapDelays + k]);
-        fdnAllpassLoops[k] = fdnAllpassLines.tap (k, v[Ramp::fdnAllpassLengths + k] - 1.0f);
+        fdnAllpassLines.setTap (fdnAllpassLoops, k, v[Ramp::fdnAllpassLengths + k] - 1.0f);
     }
 
     shortestLoop = maxBlock;

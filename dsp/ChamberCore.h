@@ -127,7 +127,7 @@ private:
     std::array<std::array<Tap, numTaps>, 2> earlyTaps {};
     std::array<Tap, numLines> attackTaps {};
     std::array<Tap, 16> diffuserLoops {};
-    std::array<DelayLineBank<numLines>::Tap, numLines> fdnAllpassLoops {};
+    DelayLineBank<numLines>::Taps fdnAllpassLoops;
     int shortestLoop = 1;
 
     GoldenAngleLfo<numLines> lfo;

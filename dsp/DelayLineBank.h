@@ -12,20 +12,20 @@ namespace dsp_engines
 
 /** N delay lines of one capacity that are written together once per sample: the
     lines of a feedback network, or the lanes of a bank of allpasses. The lanes of
-    one sample sit side by side (one write fills them all), and the ring is stored
-    twice over so that no read has to wrap. Every lane reads exactly like a
-    DelayLine of the same capacity (clamped to [0, maxDelay], interpolating
-    towards the older neighbour). */
+    one sample sit side by side, so one write fills them all, and the ring's last
+    frame is repeated just before its first, so the older neighbour of a read never
+    has to wrap. Every lane reads exactly like a DelayLine of the same capacity
+    (clamped to [0, maxDelay], interpolating towards the older neighbour). */
 template <size_t N>
 class DelayLineBank
 {
 public:
-    /** A read of one lane split once into an offset and a fraction, for taps that
-        stay put between coefficient updates. */
-    struct Tap
+    /** A fixed read of every lane, split once into whole samples and a fraction,
+        for taps that stay put between coefficient updates. */
+    struct Taps
     {
-        uint32_t offset = 0; // in floats, from origin ()
-        float frac = 0.0f;
+        std::array<uint32_t, N> whole {};
+        std::array<float, N> frac {};
     };
 
     /** The sizing of DelayLine::allocate: sampleRate × seconds plus 16 samples. */
@@ -42,7 +42,7 @@ public:
         while (size < (uint32_t) maxDelay + 4)
             size <<= 1;
 
-        frames.assign ((size_t) size * 2 * N, 0.0f);
+        frames.assign ((size_t) (size + 1) * N, 0.0f);
         writeIndex = 0;
     }
 
@@ -54,63 +54,65 @@ public:
 
     void write (const std::array<float, N>& x) noexcept
     {
-        auto* first = frames.data() + (size_t) writeIndex * N;
-        auto* second = first + (size_t) size * N;
+        auto* frame = ring() + (size_t) writeIndex * N;
         for (size_t i = 0; i < N; ++i)
-        {
-            first[i] = x[i];
-            second[i] = x[i];
-        }
+            frame[i] = x[i];
+        if (writeIndex == size - 1)
+            for (size_t i = 0; i < N; ++i)
+                frames[i] = x[i];
         writeIndex = (writeIndex + 1) & (size - 1);
     }
 
-    Tap tap (size_t lane, float delay) const noexcept
+    /** Sets lane's tap for a read at delay. */
+    void setTap (Taps& taps, size_t lane, float delay) const noexcept
     {
         delay = clampDelay (delay);
         const auto whole = (int32_t) delay;
-        return { offsetFor (lane, whole), delay - (float) whole };
+        taps.whole[lane] = (uint32_t) whole;
+        taps.frac[lane] = delay - (float) whole;
     }
 
-    /** Where taps count from this sample; valid until the next write. */
-    const float* origin() const noexcept { return frames.data() + (size_t) writeIndex * N; }
-
-    /** A tap's read from origin (): equals DelayLine::read at the tap's delay. */
-    static float read (const float* from, Tap t) noexcept
+    /** out[i] = lane i at its fixed tap, for every lane: equals DelayLine::read at
+        each tap's delay. */
+    void readAll (const Taps& taps, std::array<float, N>& out) const noexcept
     {
-        const auto a = from[t.offset];
-        const auto b = from[t.offset - N];
-        return a + (b - a) * t.frac;
-    }
-
-    float read (Tap t) const noexcept { return read (origin(), t); }
-
-    /** out[i] = lane i at its own fixed tap, for every lane. */
-    void readAll (const std::array<Tap, N>& taps, std::array<float, N>& out) const noexcept
-    {
-        const auto* from = origin();
+        const auto mask = size - 1;
+        std::array<uint32_t, N> newer;
         for (size_t i = 0; i < N; ++i)
-            out[i] = read (from, taps[i]);
+            newer[i] = offsetFor (i, (writeIndex - 1 - taps.whole[i]) & mask);
+
+        const auto* r = ring();
+        std::array<float, N> a, b;
+        for (size_t i = 0; i < N; ++i)
+        {
+            a[i] = r[newer[i]];
+            b[i] = r[newer[i] - N];
+        }
+
+        for (size_t i = 0; i < N; ++i)
+            out[i] = a[i] + (b[i] - a[i]) * taps.frac[i];
     }
 
     /** out[i] = lane i read at delays[i], for every lane. */
     void readAll (const std::array<float, N>& delays, std::array<float, N>& out) const noexcept
     {
-        std::array<uint32_t, N> offsets;
+        const auto mask = size - 1;
+        std::array<uint32_t, N> newer;
         std::array<float, N> fracs;
         for (size_t i = 0; i < N; ++i)
         {
             const auto delay = clampDelay (delays[i]);
             const auto whole = (int32_t) delay;
-            offsets[i] = offsetFor (i, whole);
+            newer[i] = offsetFor (i, (writeIndex - 1 - (uint32_t) whole) & mask);
             fracs[i] = delay - (float) whole;
         }
 
-        const auto* from = origin();
+        const auto* r = ring();
         std::array<float, N> a, b;
         for (size_t i = 0; i < N; ++i)
         {
-            a[i] = from[offsets[i]];
-            b[i] = from[offsets[i] - N];
+            a[i] = r[newer[i]];
+            b[i] = r[newer[i] - N];
         }
 
         for (size_t i = 0; i < N; ++i)
@@ -130,14 +132,12 @@ private:
         return delay;
     }
 
-    // From origin () in the first copy, the newest frame lies size - 1 frames on
-    // in the second copy, and whole samples back lie whole frames before that.
-    uint32_t offsetFor (size_t lane, int32_t whole) const noexcept
-    {
-        return (size - 1 - (uint32_t) whole) * (uint32_t) N + (uint32_t) lane;
-    }
+    static uint32_t offsetFor (size_t lane, uint32_t frame) noexcept { return frame * (uint32_t) N + (uint32_t) lane; }
 
-    std::vector<float> frames; // 2 × size frames of N floats
+    float* ring() noexcept { return frames.data() + N; }
+    const float* ring() const noexcept { return frames.data() + N; }
+
+    std::vector<float> frames; // a copy of the ring's last frame, then the ring's size frames of N floats
     uint32_t size = 1;
     uint32_t writeIndex = 0;
     int32_t maxDelay = 1;

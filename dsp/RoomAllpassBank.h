@@ -22,7 +22,7 @@ struct RoomAllpassBank
     RoomDampingBank<N> filters;
     std::array<float, N> length; // whole samples, at least 1
     std::array<float, N> allpassGain {};
-    std::array<typename DelayLineBank<N>::Tap, N> loop {}; // the read at length - 1
+    typename DelayLineBank<N>::Taps loop; // the reads at length - 1
 
     RoomAllpassBank() noexcept { length.fill (1.0f); }
 
@@ -48,7 +48,7 @@ struct RoomAllpassBank
     {
         length[lane] = std::max (1.0f, std::round (samples));
         allpassGain[lane] = gain;
-        loop[lane] = lines.tap (lane, length[lane] - 1.0f);
+        lines.setTap (loop, lane, length[lane] - 1.0f);
 
         RoomDampingFilter filter;
         computeRoomDecayCoefficients (filter, sampleRate, length[lane] / (float) sampleRate, s);

@@ -76,12 +76,12 @@ TEST (DelayLineBank, EveryLaneReadsLikeItsOwnDelayLine)
     for (size_t n = 0; n < 600; ++n)
     {
         std::array<float, lanes> x, delays, out, fixedOut;
-        std::array<DelayLineBank<lanes>::Tap, lanes> taps;
+        DelayLineBank<lanes>::Taps taps;
         for (size_t i = 0; i < lanes; ++i)
         {
             x[i] = input[n * lanes + i];
             delays[i] = delay (random);
-            taps[i] = bank.tap (i, delays[i]);
+            bank.setTap (taps, i, delays[i]);
         }
 
         bank.readAll (delays, out);
