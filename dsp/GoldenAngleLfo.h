@@ -57,8 +57,15 @@ public:
             high[i] = (float) (v + tolerance);
         }
 
+        bool near = false;
         for (size_t i = 0; i < N; ++i)
-            out[i] = low[i] == high[i] ? low[i] : (float) std::sin (offsets[i] + phase);
+            near = near | (low[i] != high[i]);
+
+        out = low;
+        if (near)
+            for (size_t i = 0; i < N; ++i)
+                if (low[i] != high[i])
+                    out[i] = (float) std::sin (offsets[i] + phase);
     }
 
     /** Turns the running sine and cosine on by one increment. */

@@ -338,22 +338,32 @@ void RoomCore::processBlock (const float* inL, const float* inR, float* outL, fl
         }
     }
 
+    // The network a sample at a time; what its lines give out is summed for each
+    // ear afterwards, line by line, for the whole block at once.
+    std::array<Block, numLines> lineOut;
+    for (int k = 0; k < n; ++k)
+        networkStep (attack[0][(size_t) k], attack[1][(size_t) k], lineOut, (size_t) k);
+
+    std::array<Block, 2> late {};
+    for (size_t j = 0; j < (size_t) numLines; ++j)
+        for (int k = 0; k < n; ++k)
+        {
+            late[0][(size_t) k] += leftOutputGains[j] * lineOut[j][(size_t) k];
+            late[1][(size_t) k] += rightOutputGains[j] * lineOut[j][(size_t) k];
+        }
+
     float* out[2] { outL, outR };
     for (int k = 0; k < n; ++k)
-    {
-        const auto i = (size_t) k;
-        const auto late = networkStep (attack[0][i], attack[1][i]);
-        const float lateSum[2] { late.left, late.right };
         for (size_t c = 0; c < 2; ++c)
         {
-            auto y = tone[c].process (lateGain * lateSum[c] + earlyGain * early[c][i]);
+            auto y = tone[c].process (lateGain * late[c][(size_t) k] + earlyGain * early[c][(size_t) k]);
             y = y - lowCutFilter[c].process (y);
             out[c][k] = highCutFilter[c].process (y);
         }
-    }
 }
 
-VARNEL_VECTOR_CLONES StereoSample RoomCore::networkStep (float attackLeft, float attackRight) noexcept
+VARNEL_VECTOR_CLONES void RoomCore::networkStep (float attackLeft, float attackRight,
+                                                  std::array<std::array<float, maxBlock>, numLines>& lineOut, size_t k) noexcept
 {
     // One lane per line: modulated reads, decay filters, allpasses.
     std::array<float, numLines> wobble, d, o;
@@ -365,12 +375,8 @@ VARNEL_VECTOR_CLONES StereoSample RoomCore::networkStep (float attackLeft, float
     fdnFilters.process (o);
     fdnAllpasses.process (o);
 
-    float accL = 0.0f, accR = 0.0f;
     for (size_t j = 0; j < (size_t) numLines; ++j)
-    {
-        accL += leftOutputGains[j] * o[j];
-        accR += rightOutputGains[j] * o[j];
-    }
+        lineOut[j][k] = o[j];
 
     hadamard16 (o);
     for (size_t j = 0; j < (size_t) numLines; ++j)
@@ -381,8 +387,6 @@ VARNEL_VECTOR_CLONES StereoSample RoomCore::networkStep (float attackLeft, float
     if (lfoPhase > twoPi)
         lfoPhase -= twoPi;
     lfo.advance (lfoIncrement);
-
-    return { accL, accR };
 }
 
 } // namespace dsp_engines

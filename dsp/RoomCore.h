@@ -71,9 +71,9 @@ public:
 private:
     void computeEarlyReflections (float size, int live) noexcept;
 
-    /** One sample of the feedback network, fed by the attack layer; returns the
-        two output sums. */
-    StereoSample networkStep (float attackLeft, float attackRight) noexcept;
+    /** One sample of the feedback network, fed by the attack layer; what each
+        line gives out goes to lineOut[line][k]. */
+    void networkStep (float attackLeft, float attackRight, std::array<std::array<float, maxBlock>, numLines>& lineOut, size_t k) noexcept;
 
     // The diffuser stages run the early and late chains of both channels as lanes.
     static constexpr size_t earlyLane (int channel) noexcept { return (size_t) channel; }
