@@ -73,6 +73,14 @@ namespace
         return y;
     }
 
+    /** y += column × x, one matrix column into the product. */
+    inline void addScaled (const float* __restrict column, float x, float* __restrict y) noexcept
+    {
+        for (size_t chunk = 0; chunk < (size_t) ChamberCore::numLines; chunk += 4)
+            for (size_t k = chunk; k < chunk + 4; ++k)
+                y[k] += column[k] * x;
+    }
+
     bool sameBits (const ReverbSettings& a, const ReverbSettings& b) noexcept
     {
         return std::memcmp (&a, &b, sizeof (ReverbSettings)) == 0;
@@ -511,8 +519,7 @@ VARNEL_VECTOR_CLONES StereoSample ChamberCore::networkStep (const std::array<flo
     // Every line feeds every other through the matrix, summed in column order.
     std::array<float, numLines> y {};
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        for (size_t k = 0; k < (size_t) numLines; ++k)
-            y[k] += mixColumns[i][k] * o[i];
+        addScaled (mixColumns[i].data(), o[i], y.data());
     for (size_t k = 0; k < (size_t) numLines; ++k)
         y[k] = y[k] + injection[k];
     fdnLines.write (y);
