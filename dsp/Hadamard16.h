@@ -8,34 +8,60 @@ namespace dsp_engines
 
 namespace detail
 {
-    /** One butterfly stage of stride h: pairs (i, i + h) become (a + b, a - b). */
-    template <size_t h>
-    inline void hadamardStage (std::array<float, 16>& v) noexcept
+    using Quad = std::array<float, 4>;
+
+    /** (a, b) becomes (a + b, a - b), four lanes at once. */
+    inline void butterfly (Quad& a, Quad& b) noexcept
     {
-        std::array<float, 16> out;
-        for (size_t i = 0; i < 16; ++i)
+        for (size_t i = 0; i < 4; ++i)
         {
-            const bool upper = (i & h) != 0;
-            const auto a = v[upper ? i - h : i];
-            const auto b = v[upper ? i : i + h];
-            out[i] = upper ? a - b : a + b;
+            const auto x = a[i];
+            const auto y = b[i];
+            a[i] = x + y;
+            b[i] = x - y;
         }
-        v = out;
+    }
+
+    inline std::array<Quad, 4> transpose (const std::array<Quad, 4>& m) noexcept
+    {
+        std::array<Quad, 4> t;
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c)
+                t[c][r] = m[r][c];
+        return t;
     }
 }
 
 /** The orthonormal 16-point Hadamard matrix as a butterfly (strides 1, 2, 4, 8),
     its own inverse: every line of a 16-line network feeds every other with equal
-    energy. */
+    energy.
+
+    The sixteen values are taken as four rows of four. Strides 1 and 2 pair values
+    within a row, so they run on the columns of the transposed rows; strides 4 and
+    8 pair whole rows. Every value sees the same additions in the same order as in
+    the plain butterfly. */
 inline void hadamard16 (std::array<float, 16>& v) noexcept
 {
-    detail::hadamardStage<1> (v);
-    detail::hadamardStage<2> (v);
-    detail::hadamardStage<4> (v);
-    detail::hadamardStage<8> (v);
+    std::array<detail::Quad, 4> rows;
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            rows[r][c] = v[4 * r + c];
 
-    for (auto& x : v)
-        x *= 0.25f;
+    auto columns = detail::transpose (rows);
+    detail::butterfly (columns[0], columns[1]); // stride 1
+    detail::butterfly (columns[2], columns[3]);
+    detail::butterfly (columns[0], columns[2]); // stride 2
+    detail::butterfly (columns[1], columns[3]);
+
+    rows = detail::transpose (columns);
+    detail::butterfly (rows[0], rows[1]); // stride 4
+    detail::butterfly (rows[2], rows[3]);
+    detail::butterfly (rows[0], rows[2]); // stride 8
+    detail::butterfly (rows[1], rows[3]);
+
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            v[4 * r + c] = rows[r][c] * 0.25f;
 }
 
 } // namespace dsp_engines
