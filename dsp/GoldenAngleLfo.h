@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -57,14 +59,19 @@ public:
             high[i] = (float) (v + tolerance);
         }
 
-        bool near = false;
+        // Any lane whose two roundings differ? (compared as bit patterns, so the
+        // check runs over all lanes at once)
+        std::array<uint32_t, N> lowBits, highBits;
+        std::memcpy (lowBits.data(), low.data(), sizeof (float) * N);
+        std::memcpy (highBits.data(), high.data(), sizeof (float) * N);
+        uint32_t differ = 0;
         for (size_t i = 0; i < N; ++i)
-            near = near | (low[i] != high[i]);
+            differ |= lowBits[i] ^ highBits[i];
 
         out = low;
-        if (near)
+        if (differ != 0)
             for (size_t i = 0; i < N; ++i)
-                if (low[i] != high[i])
+                if (lowBits[i] != highBits[i])
                     out[i] = (float) std::sin (offsets[i] + phase);
     }
 
