@@ -11,11 +11,12 @@ namespace dsp_engines
 {
 
 /** N delay lines of one capacity that are written together once per sample: the
-    lines of a feedback network, or the lanes of a bank of allpasses. The lanes of
-    one sample sit side by side, so one write fills them all, and the ring's last
-    frame is repeated just before its first, so the older neighbour of a read never
-    has to wrap. Every lane reads exactly like a DelayLine of the same capacity
-    (clamped to [0, maxDelay], interpolating towards the older neighbour). */
+    lines of a feedback network, or the lanes of a bank of allpasses. They share
+    one write position, but each lane keeps a ring of its own, so that a lane's
+    reads walk through memory sample by sample as a single line's do; each ring's
+    last slot is repeated just before its first, so the older neighbour of a read
+    never has to wrap. Every lane reads exactly like a DelayLine of the same
+    capacity (clamped to [0, maxDelay], interpolating towards the older neighbour). */
 template <size_t N>
 class DelayLineBank
 {
@@ -42,7 +43,8 @@ public:
         while (size < (uint32_t) maxDelay + 4)
             size <<= 1;
 
-        frames.assign ((size_t) (size + 1) * N, 0.0f);
+        stride = size + lanePadding;
+        frames.assign ((size_t) stride * N, 0.0f);
         writeIndex = 0;
     }
 
@@ -54,12 +56,12 @@ public:
 
     void write (const std::array<float, N>& x) noexcept
     {
-        auto* frame = ring() + (size_t) writeIndex * N;
+        auto* slot = ring() + writeIndex;
         for (size_t i = 0; i < N; ++i)
-            frame[i] = x[i];
+            slot[i * stride] = x[i];
         if (writeIndex == size - 1)
             for (size_t i = 0; i < N; ++i)
-                frames[i] = x[i];
+                frames[i * stride] = x[i]; // the copy before the ring's first slot
         writeIndex = (writeIndex + 1) & (size - 1);
     }
 
@@ -85,8 +87,9 @@ public:
         std::array<float, N> a, b;
         for (size_t i = 0; i < N; ++i)
         {
-            a[i] = r[newer[i]];
-            b[i] = r[newer[i] - N];
+            const auto* slot = r + newer[i];
+            a[i] = slot[0];
+            b[i] = slot[-1]; // the copy of the last slot when slot is the first
         }
 
         for (size_t i = 0; i < N; ++i)
@@ -111,8 +114,9 @@ public:
         std::array<float, N> a, b;
         for (size_t i = 0; i < N; ++i)
         {
-            a[i] = r[newer[i]];
-            b[i] = r[newer[i] - N];
+            const auto* slot = r + newer[i];
+            a[i] = slot[0];
+            b[i] = slot[-1]; // the copy of the last slot when slot is the first
         }
 
         for (size_t i = 0; i < N; ++i)
@@ -132,12 +136,17 @@ private:
         return delay;
     }
 
-    static uint32_t offsetFor (size_t lane, uint32_t frame) noexcept { return frame * (uint32_t) N + (uint32_t) lane; }
+    uint32_t offsetFor (size_t lane, uint32_t slot) const noexcept { return (uint32_t) lane * stride + slot; }
 
-    float* ring() noexcept { return frames.data() + N; }
-    const float* ring() const noexcept { return frames.data() + N; }
+    float* ring() noexcept { return frames.data() + 1; }
+    const float* ring() const noexcept { return frames.data() + 1; }
 
-    std::vector<float> frames; // a copy of the ring's last frame, then the ring's size frames of N floats
+    // Per lane: a copy of its last slot, its ring, and padding, so that rings a
+    // power of two long do not all fall on the same cache sets.
+    static constexpr uint32_t lanePadding = 16;
+
+    std::vector<float> frames;
+    uint32_t stride = 1 + lanePadding;
     uint32_t size = 1;
     uint32_t writeIndex = 0;
     int32_t maxDelay = 1;
