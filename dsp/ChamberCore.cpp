@@ -367,17 +367,19 @@ void ChamberCore::runStretch (const float* inL, const float* inR, float* outL, f
     const float* in[2] { inL, inR };
 
     // The band-limited, pre-delayed input of both channels.
-    std::array<Block, 2> source;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        Block x;
-        for (int k = 0; k < n; ++k)
+    // The filters' states carry from sample to sample; both channels step
+    // together so the two chains overlap.
+    std::array<Block, 2> source, x;
+    for (int k = 0; k < n; ++k)
+        for (size_t c = 0; c < 2; ++c)
         {
             const auto input = in[c][k];
             auto y = input - lowPass (input, v[Ramp::inputHighPass + c], highPassState[c]);
-            x[(size_t) k] = lowPass (y, v[Ramp::inputLowPass + c], lowPassState[c]);
+            x[c][(size_t) k] = lowPass (y, v[Ramp::inputLowPass + c], lowPassState[c]);
         }
-        predelayLines[c].writeBlock (x.data(), n);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        predelayLines[c].writeBlock (x[c].data(), n);
         predelayLines[c].readBlock (predelayTap, source[c].data(), n);
     }
     for (size_t c = 0; c < 2; ++c)
@@ -403,12 +405,11 @@ void ChamberCore::runStretch (const float* inL, const float* inR, float* outL, f
     runDiffusers (chains, n);
 
     std::array<Block, 2> early;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k)
+        for (size_t c = 0; c < 2; ++c)
             early[c][(size_t) k] = lowPass (chains[c][(size_t) k], v[Ramp::earlyDamping + c], earlyDampingState[c]);
+    for (size_t c = 0; c < 2; ++c)
         attackLines[c].writeBlock (chains[2 + c].data(), n);
-    }
 
     // What every network line takes in from the attack layer, sample by sample.
     std::array<std::array<float, numLines>, (size_t) maxBlock> injected;

@@ -288,14 +288,16 @@ void RoomCore::processBlock (const float* inL, const float* inR, float* outL, fl
 
     // The input side has no feedback, so it runs over the whole block: the
     // pre-delayed source, the early reflections and the attack layer's input.
-    std::array<Block, 2> source, er {}, newest;
+    // The filters' states carry from sample to sample; both channels step
+    // together so the two chains overlap.
+    std::array<Block, 2> source, er {}, newest, h;
+    for (int k = 0; k < n; ++k)
+        for (size_t c = 0; c < 2; ++c)
+            h[c][(size_t) k] = in[c][k] - dcBlock[c].process (in[c][k]);
+
     for (size_t c = 0; c < 2; ++c)
     {
-        Block h;
-        for (int k = 0; k < n; ++k)
-            h[(size_t) k] = in[c][k] - dcBlock[c].process (in[c][k]);
-
-        predelayLines[c].writeBlock (h.data(), n);
+        predelayLines[c].writeBlock (h[c].data(), n);
         predelayLines[c].readBlock (predelayTap, source[c].data(), n);
         sourceLines[c].writeBlock (source[c].data(), n);
         sourceLines[c].readBlock (newestTap, newest[c].data(), n);
@@ -316,8 +318,8 @@ void RoomCore::processBlock (const float* inL, const float* inR, float* outL, fl
     diffusers.processBlock (chains, n);
 
     std::array<Block, 2> early;
-    for (size_t c = 0; c < 2; ++c)
-        for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k)
+        for (size_t c = 0; c < 2; ++c)
         {
             const auto e = chains[earlyLane ((int) c)][(size_t) k];
             early[c][(size_t) k] = 0.72f * e + 0.28f * earlyDamping[c].process (e);
