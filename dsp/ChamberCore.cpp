@@ -18,8 +18,8 @@ namespace
     using Ramp = ChamberCore::Ramp;
     using Block = std::array<float, (size_t) ChamberCore::maxBlock>;
 
-    // Loop delays of the network in seconds at full size, mutually prime in
-    // samples at the usual rates so the tail has no flutter.
+    // Loop delays of the network in seconds at full size, line 0 first: the
+    // stone chamber's spread wider, for its longer, brighter tail.
     constexpr std::array<float, ChamberCore::numLines> velvetLengths {
         0.0193f, 0.0227f, 0.0269f, 0.0311f, 0.0347f, 0.0389f, 0.0433f, 0.0479f, 0.0523f, 0.0571f, 0.0617f, 0.0671f };
     constexpr std::array<float, ChamberCore::numLines> stoneLengths {

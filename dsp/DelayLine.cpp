@@ -1,7 +1,6 @@
 #include "DelayLine.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace dsp_engines
 {
@@ -9,11 +8,6 @@ namespace dsp_engines
 void DelayLine::allocate (double sampleRate, double seconds)
 {
     allocateSamples ((int) (sampleRate * seconds + 16.0));
-}
-
-void DelayLine::allocateCeil (double sampleRate, double seconds)
-{
-    allocateSamples ((int) std::ceil (sampleRate * seconds) + 16);
 }
 
 void DelayLine::allocateSamples (int maxDelaySamples)

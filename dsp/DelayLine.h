@@ -16,10 +16,6 @@ public:
     /** Sizes for sampleRate × seconds plus a margin of 16 samples, and clears. */
     void allocate (double sampleRate, double seconds);
 
-    /** Like allocate, but rounds sampleRate × seconds up, so the capacity never
-        falls a fraction of a sample short of what was asked for. */
-    void allocateCeil (double sampleRate, double seconds);
-
     /** Sizes for exactly maxDelaySamples (at least 1) and clears. */
     void allocateSamples (int maxDelaySamples);
 

@@ -14,8 +14,8 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    // Loop delays of the network in seconds at full size: spread between the
-    // room's first axial modes so the lines never share a resonance.
+    // Loop delays of the network in seconds at full size, line 0 first; the live
+    // room's are longer, as its walls are further apart.
     constexpr std::array<float, RoomCore::numLines> studioLengths {
         0.0083f, 0.0097f, 0.0113f, 0.0131f, 0.0149f, 0.0167f, 0.0187f, 0.0209f,
         0.0233f, 0.0257f, 0.0281f, 0.0307f, 0.0331f, 0.0359f, 0.0383f, 0.0413f };

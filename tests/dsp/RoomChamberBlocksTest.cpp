@@ -42,21 +42,26 @@ namespace
     }
 }
 
-TEST (DelayLine, CeilingAllocationRoundsTheCapacityUp)
+TEST (BlockDelayLine, CapacityTruncatesOrRoundsUpAsAsked)
 {
+    // The room's lines size as DelayLine does; the chamber's round the capacity up.
     struct Case { double rate, seconds; int truncated, ceiling; };
     for (const auto& c : { Case { 1000.0, 0.0105, 26, 27 }, Case { 48000.0, 0.1, 4816, 4816 }, Case { 8000.0, 0.0, 16, 16 } })
     {
-        DelayLine truncated, ceiling;
+        BlockDelayLine truncated, ceiling;
         truncated.allocate (c.rate, c.seconds);
         ceiling.allocateCeil (c.rate, c.seconds);
         EXPECT_EQ (truncated.getMaxDelay(), c.truncated) << c.seconds;
         EXPECT_EQ (ceiling.getMaxDelay(), c.ceiling) << c.seconds;
-    }
 
-    DelayLine line;
-    line.allocateCeil (48000.0, 0.1);
-    EXPECT_EQ (line.getSize(), 8192u);
+        DelayLineBank<3> bank;
+        bank.allocateCeil (c.rate, c.seconds);
+        EXPECT_EQ (bank.getMaxDelay(), c.ceiling) << c.seconds;
+
+        DelayLine line;
+        line.allocate (c.rate, c.seconds);
+        EXPECT_EQ (truncated.getMaxDelay(), line.getMaxDelay());
+    }
 }
 
 TEST (DelayLineBank, EveryLaneReadsLikeItsOwnDelayLine)
@@ -106,8 +111,8 @@ TEST (BlockDelayLine, BlockReadsEqualSampleBySampleReads)
     // read ahead equals a read just before it.
     BlockDelayLine block;
     DelayLine reference;
-    block.allocateCeil (8000.0, 0.0105);
-    reference.allocateCeil (8000.0, 0.0105); // maxDelay 100
+    block.allocateCeil (8000.0, 0.0105); // maxDelay 100
+    reference.allocateSamples (block.getMaxDelay());
     ASSERT_EQ (block.getMaxDelay(), reference.getMaxDelay());
 
     const auto input = noise (4000, 5);
