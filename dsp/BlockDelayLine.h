@@ -63,33 +63,6 @@ public:
         before the block. */
     void readAheadBlock (Tap t, float* out, int n, int stride = 1) const noexcept;
 
-    /** One sample's write and read (before or after it), as DelayLine does them. */
-    void write (float x) noexcept
-    {
-        buffer[writeIndex] = x;
-        if (writeIndex <= (uint32_t) maxBlock)
-            buffer[writeIndex + mask + 1] = x;
-        writeIndex = (writeIndex + 1) & mask;
-    }
-
-    float read (Tap t) const noexcept
-    {
-        const auto index = (writeIndex - 1 - t.whole) & mask;
-        const auto a = buffer[index];
-        const auto b = buffer[(index - 1) & mask];
-        return a + (b - a) * t.frac;
-    }
-
-    /** One read of sample k of the n just written, at a delay of its own. */
-    float readInBlock (int k, int n, float delay) const noexcept
-    {
-        const auto t = tap (delay);
-        const auto index = (writeIndex - (uint32_t) (n - k) - t.whole) & mask;
-        const auto a = buffer[index];
-        const auto b = buffer[(index - 1) & mask];
-        return a + (b - a) * t.frac;
-    }
-
     int getMaxDelay() const noexcept { return maxDelay; }
     size_t getSize() const noexcept { return (size_t) mask + 1; }
 

@@ -86,20 +86,10 @@ namespace
         return std::memcmp (&a, &b, sizeof (ReverbSettings)) == 0;
     }
 
-    void setDecay (std::array<float, Ramp::count>& t, size_t base, size_t lanes, size_t lane,
-                   const ChamberCore::DecayCoefficients& c) noexcept
-    {
-        t[base + Ramp::gain * lanes + lane] = c.gain;
-        t[base + Ramp::bassGain * lanes + lane] = c.bassGain;
-        t[base + Ramp::hfRatio * lanes + lane] = c.hfRatio;
-        t[base + Ramp::bassCoef * lanes + lane] = c.bassCoef;
-        t[base + Ramp::dampCoef * lanes + lane] = c.dampCoef;
-    }
-
     /** The decay filters of N paths side by side, coefficients from the ramps at
         `base`: x in, filtered x out. */
     template <size_t N>
-    inline void runDecayFilters (const std::array<float, Ramp::count>& v, size_t base, std::array<float, N>& bassStates,
+    inline void processDecayFilters (const std::array<float, Ramp::count>& v, size_t base, std::array<float, N>& bassStates,
                                  std::array<float, N>& dampStates, float* __restrict x) noexcept
     {
         const float* __restrict gain = v.data() + base + Ramp::gain * N;
@@ -209,6 +199,38 @@ ChamberCore::DecayCoefficients ChamberCore::decayCoefficients (double rate, floa
              cutoff (rate, s.high_freq) };
 }
 
+void ChamberCore::updateDecayCoefficients (size_t filters, size_t lanes, size_t lane, float seconds,
+                                           const ReverbSettings& s, int stoneFlag) noexcept
+{
+    const auto c = decayCoefficients (sampleRate, seconds, s, stoneFlag);
+    auto& t = ramps.targets();
+    t[filters + Ramp::gain * lanes + lane] = c.gain;
+    t[filters + Ramp::bassGain * lanes + lane] = c.bassGain;
+    t[filters + Ramp::hfRatio * lanes + lane] = c.hfRatio;
+    t[filters + Ramp::bassCoef * lanes + lane] = c.bassCoef;
+    t[filters + Ramp::dampCoef * lanes + lane] = c.dampCoef;
+}
+
+void ChamberCore::updateToneCoefficients (size_t channel, const ReverbSettings& s) noexcept
+{
+    const auto tone = toneCoefficients (sampleRate, s);
+    for (size_t i = 0; i < tone.size(); ++i)
+        ramps.targets()[Ramp::tone240 + 2 * i + channel] = tone[i];
+}
+
+float ChamberCore::processTone (size_t c, float x) noexcept
+{
+    const auto& v = ramps.values();
+    auto& st = toneStates;
+    auto y = x + 0.22f * lowPass (x, v[Ramp::tone240 + c], st[0][c]);
+    const auto l550 = lowPass (y, v[Ramp::tone550 + c], st[1][c]);
+    const auto l1600 = lowPass (y, v[Ramp::tone1600 + c], st[2][c]);
+    y = y - 0.18f * (l1600 - l550);
+    const auto bass = lowPass (y, v[Ramp::toneBass + c], st[3][c]);
+    const auto high = lowPass (y, v[Ramp::toneHigh + c], st[4][c]);
+    return y + v[Ramp::lowShelf + c] * bass + v[Ramp::highShelf + c] * (y - high);
+}
+
 std::array<float, 7> ChamberCore::toneCoefficients (double rate, const ReverbSettings& s) noexcept
 {
     // A flat treble leaves the bass shelf flat too; any treble cut brings the
@@ -251,13 +273,13 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
         const auto line = (size_t) k;
         const auto length = std::max (4.0f, nearest (sizeScale * room.lineLengths[line] * r));
         t[Ramp::fdnLengths + line] = length;
-        setDecay (t, Ramp::fdnFilters, numLines, line, decayCoefficients (sampleRate, length / r, s, stoneFlag));
+        updateDecayCoefficients (Ramp::fdnFilters, numLines, line, length / r, s, stoneFlag);
 
         const auto allpassSeconds = ((float) ((7 * k) % 13) * 0.00046f + 0.0017f) * (late * 0.55f + 0.6f) * sizeScale;
         const auto allpassLength = std::max (1.0f, nearest (r * allpassSeconds));
         t[Ramp::fdnAllpassLengths + line] = allpassLength;
         t[Ramp::fdnAllpassGains + line] = late * 0.72f + 0.04f;
-        setDecay (t, Ramp::fdnAllpassFilters, numLines, line, decayCoefficients (sampleRate, allpassLength / r, s, stoneFlag));
+        updateDecayCoefficients (Ramp::fdnAllpassFilters, numLines, line, allpassLength / r, s, stoneFlag);
 
         sum += (double) length / sampleRate + (double) allpassSeconds;
 
@@ -269,7 +291,6 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
     // Feeds the network so its steady level does not depend on the decay.
     t[Ramp::inputGain] = (float) std::sqrt (1.0 - std::exp (sum * -13.81551056 / ((double) s.decay * 12.0)));
 
-    const auto tone = toneCoefficients (sampleRate, s);
     for (int c = 0; c < 2; ++c)
     {
         const auto ch = (size_t) c;
@@ -278,8 +299,7 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
         t[Ramp::earlyDamping + ch] = cutoff (sampleRate, room.earlyDampingCorner);
         t[Ramp::lowCutFilter + ch] = cutoff (sampleRate, s.low_cut);
         t[Ramp::highCutFilter + ch] = cutoff (sampleRate, s.high_cut);
-        for (size_t i = 0; i < tone.size(); ++i)
-            t[Ramp::tone240 + 2 * i + ch] = tone[i];
+        updateToneCoefficients (ch, s);
 
         // The left taps run a little later than the right, widening the image.
         for (int j = 0; j < numTaps; ++j)
@@ -299,13 +319,13 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
             const auto earlyLength = std::max (1.0f, nearest (r * seconds));
             t[Ramp::diffuserLengths + e] = earlyLength;
             t[Ramp::diffuserGains + e] = early * room.earlyAllpassGainFactor;
-            setDecay (t, Ramp::diffuserFilters, 16, e, decayCoefficients (sampleRate, earlyLength / r, s, stoneFlag));
+            updateDecayCoefficients (Ramp::diffuserFilters, 16, e, earlyLength / r, s, stoneFlag);
 
             const auto l = (size_t) j * 4 + 2 + ch;
             const auto lateLength = std::max (1.0f, nearest (room.lateAllpassLengthFactor * seconds * (late * 0.6f + 0.55f) * r));
             t[Ramp::diffuserLengths + l] = lateLength;
             t[Ramp::diffuserGains + l] = late * 0.68f + 0.06f;
-            setDecay (t, Ramp::diffuserFilters, 16, l, decayCoefficients (sampleRate, lateLength / r, s, stoneFlag));
+            updateDecayCoefficients (Ramp::diffuserFilters, 16, l, lateLength / r, s, stoneFlag);
         }
     }
 
@@ -433,16 +453,7 @@ void ChamberCore::runStretch (const float* inL, const float* inR, float* outL, f
 
         for (size_t c = 0; c < 2; ++c)
         {
-            auto& st = toneStates;
-            const auto x = lg * lateSum[c] + eg * early[c][(size_t) k];
-            auto y = x + 0.22f * lowPass (x, v[Ramp::tone240 + c], st[0][c]);
-            const auto l550 = lowPass (y, v[Ramp::tone550 + c], st[1][c]);
-            const auto l1600 = lowPass (y, v[Ramp::tone1600 + c], st[2][c]);
-            y = y - 0.18f * (l1600 - l550);
-            const auto bass = lowPass (y, v[Ramp::toneBass + c], st[3][c]);
-            const auto high = lowPass (y, v[Ramp::toneHigh + c], st[4][c]);
-            y = y + v[Ramp::lowShelf + c] * bass + v[Ramp::highShelf + c] * (y - high);
-
+            auto y = processTone (c, lg * lateSum[c] + eg * early[c][(size_t) k]);
             y = y - lowPass (y, v[Ramp::lowCutFilter + c], lowCutState[c]);
             out[c][k] = lowPass (y, v[Ramp::highCutFilter + c], highCutState[c]);
         }
@@ -466,7 +477,7 @@ VARNEL_VECTOR_CLONES void ChamberCore::runDiffusers (std::array<Block, 4>& chain
         for (size_t i = 0; i < 16; ++i)
             diffuserLines[i].readAheadBlock (diffuserLoops[i], returned[0].data() + i, m, 16);
         for (int k = 0; k < m; ++k)
-            runDecayFilters<16> (v, Ramp::diffuserFilters, diffuserBassState, diffuserDampState, returned[(size_t) k].data());
+            processDecayFilters<16> (v, Ramp::diffuserFilters, diffuserBassState, diffuserDampState, returned[(size_t) k].data());
 
         for (size_t stage = 0; stage < (size_t) numDiffusers; ++stage)
             for (size_t chain = 0; chain < 4; ++chain)
@@ -500,11 +511,11 @@ VARNEL_VECTOR_CLONES StereoSample ChamberCore::networkStep (const std::array<flo
     for (size_t k = 0; k < (size_t) numLines; ++k)
         d[k] = wobble[k] * depth + v[Ramp::fdnLengths + k] - 1.0f;
     fdnLines.readAll (d, x);
-    runDecayFilters<numLines> (v, Ramp::fdnFilters, fdnBassState, fdnDampState, x.data());
+    processDecayFilters<numLines> (v, Ramp::fdnFilters, fdnBassState, fdnDampState, x.data());
 
     std::array<float, numLines> returned, w;
     fdnAllpassLines.readAll (fdnAllpassLoops, returned);
-    runDecayFilters<numLines> (v, Ramp::fdnAllpassFilters, fdnAllpassBassState, fdnAllpassDampState, returned.data());
+    processDecayFilters<numLines> (v, Ramp::fdnAllpassFilters, fdnAllpassBassState, fdnAllpassDampState, returned.data());
     for (size_t k = 0; k < (size_t) numLines; ++k)
     {
         const auto g = v[Ramp::fdnAllpassGains + k];

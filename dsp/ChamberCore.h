@@ -86,19 +86,27 @@ public:
 
     static float cutoff (double sampleRate, float frequency) noexcept;
 
+    /** Sets the glide targets of the decay filter of lane `lane` among `lanes` of
+        the filters at ramp `filters`, for a path of `seconds`. */
+    void updateDecayCoefficients (size_t filters, size_t lanes, size_t lane, float seconds,
+                                  const ReverbSettings& s, int stone) noexcept;
+
+    /** Sets the glide targets of a channel's output equaliser. */
+    void updateToneCoefficients (size_t channel, const ReverbSettings& s) noexcept;
+
     // Read-outs for tests.
     using Matrix = std::array<std::array<float, numLines>, numLines>;
     const Matrix& getMixMatrix() const noexcept { return mixMatrix; }
     const std::array<float, numTaps>& getTapGains() const noexcept { return tapGains; }
     float value (size_t ramp) const noexcept { return ramps.values()[ramp]; }
     bool isGliding() const noexcept { return ramps.isMoving(); }
-    int getPredelayCapacity() const noexcept { return predelayLines[0].getMaxDelay(); }
 
 private:
     void cacheTaps() noexcept;
     void runStretch (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void runDiffusers (std::array<std::array<float, maxBlock>, 4>& chains, int n) noexcept;
     StereoSample networkStep (const std::array<float, numLines>& injection) noexcept;
+    float processTone (size_t channel, float x) noexcept;
 
     double sampleRate = 48000.0;
     double lfoPhase = 0.0;

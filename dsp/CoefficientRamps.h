@@ -76,7 +76,6 @@ public:
 
     const std::array<float, M>& values() const noexcept { return current; }
     bool isMoving() const noexcept { return remaining > 0; }
-    int stepsLeft() const noexcept { return remaining; }
 
     /** All values zero; the next commit jumps. */
     void reset() noexcept

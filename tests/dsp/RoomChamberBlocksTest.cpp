@@ -116,7 +116,6 @@ TEST (BlockDelayLine, BlockReadsEqualSampleBySampleReads)
     ASSERT_EQ (block.getMaxDelay(), reference.getMaxDelay());
 
     const auto input = noise (4000, 5);
-    std::mt19937 random (6);
     size_t pos = 0;
 
     for (int n = 1; pos + 32 <= input.size(); n = n % 32 + 1)
@@ -151,22 +150,12 @@ TEST (BlockDelayLine, BlockReadsEqualSampleBySampleReads)
                 probe.write (input[pos + (size_t) k]);
                 ASSERT_EQ (out[(size_t) k], probe.read (delay)) << n << " " << delay << " " << k;
                 ASSERT_EQ (acc[(size_t) k], 0.5f + 0.3f * probe.read (delay));
-                ASSERT_EQ (block.readInBlock (k, n, delay), probe.read (delay));
             }
         }
 
         for (int k = 0; k < n; ++k)
             reference.write (input[pos + (size_t) k]);
         pos += (size_t) n;
-    }
-
-    // one sample at a time it is a DelayLine
-    for (size_t i = 0; i < 300; ++i)
-    {
-        block.write (input[i]);
-        reference.write (input[i]);
-        const auto delay = (float) (random() % 1200) * 0.1f;
-        ASSERT_EQ (block.read (block.tap (delay)), reference.read (delay)) << i;
     }
 }
 
