@@ -63,6 +63,25 @@ public:
         before the block. */
     void readAheadBlock (Tap t, float* out, int n, int stride = 1) const noexcept;
 
+    /** One sample's write, and a read at the line's state as it stands: together
+        they behave as DelayLine::write and DelayLine::read. */
+    void write (float x) noexcept
+    {
+        buffer[writeIndex] = x;
+        if (writeIndex <= (uint32_t) maxBlock)
+            buffer[writeIndex + mask + 1] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    float read (float delay) const noexcept
+    {
+        const auto t = tap (delay);
+        const auto index = (writeIndex - 1 - t.whole) & mask;
+        const auto a = buffer[index];
+        const auto b = buffer[(index - 1) & mask];
+        return a + (b - a) * t.frac;
+    }
+
     int getMaxDelay() const noexcept { return maxDelay; }
     size_t getSize() const noexcept { return (size_t) mask + 1; }
 

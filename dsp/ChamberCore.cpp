@@ -181,28 +181,38 @@ void ChamberCore::reset() noexcept
     lastGlided = true;
 }
 
-ChamberCore::DecayCoefficients ChamberCore::decayCoefficients (double rate, float seconds, const ReverbSettings& s, int stoneFlag) noexcept
+ChamberCore::DecayRule ChamberCore::decayRule (double rate, const ReverbSettings& s, int stoneFlag) noexcept
 {
     const auto& room = characterFor (stoneFlag);
-    const auto k = seconds * -6.9077554f;
-    const auto g = std::exp (k / s.decay);
 
     // The bass band lasts longer than the rest, the more so in stone.
     auto factor = s.bass_mult;
     if (s.high_shelf != 0.0f)
         factor = std::clamp (std::pow (s.bass_mult, 1.35f) * room.bassFactorBase, 0.2f, 4.5f);
 
+    return { factor, room.bassDivisor, std::pow (10.0f, s.high_shelf / 22.0f), cutoff (rate, s.bass_freq), cutoff (rate, s.high_freq) };
+}
+
+ChamberCore::DecayCoefficients ChamberCore::decayCoefficients (float seconds, const ReverbSettings& s, const DecayRule& rule) noexcept
+{
+    const auto k = seconds * -6.9077554f;
+    const auto g = std::exp (k / s.decay);
     return { g,
-             std::exp (k / (factor * s.decay / room.bassDivisor)),
-             std::exp (k / (std::pow (10.0f, s.high_shelf / 22.0f) * s.decay)) / g,
-             cutoff (rate, s.bass_freq),
-             cutoff (rate, s.high_freq) };
+             std::exp (k / (rule.bassFactor * s.decay / rule.bassDivisor)),
+             std::exp (k / (rule.trebleScale * s.decay)) / g,
+             rule.bassCoef,
+             rule.dampCoef };
+}
+
+ChamberCore::DecayCoefficients ChamberCore::decayCoefficients (double rate, float seconds, const ReverbSettings& s, int stoneFlag) noexcept
+{
+    return decayCoefficients (seconds, s, decayRule (rate, s, stoneFlag));
 }
 
 void ChamberCore::updateDecayCoefficients (size_t filters, size_t lanes, size_t lane, float seconds,
-                                           const ReverbSettings& s, int stoneFlag) noexcept
+                                           const ReverbSettings& s, const DecayRule& rule) noexcept
 {
-    const auto c = decayCoefficients (sampleRate, seconds, s, stoneFlag);
+    const auto c = decayCoefficients (seconds, s, rule);
     auto& t = ramps.targets();
     t[filters + Ramp::gain * lanes + lane] = c.gain;
     t[filters + Ramp::bassGain * lanes + lane] = c.bassGain;
@@ -267,19 +277,20 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
     t[Ramp::lfoIncrement] = (float) ((double) s.mod_rate * twoPi / sampleRate);
     t[Ramp::modDepthSamples] = r * s.mod_depth * 0.00000055f;
 
+    const auto rule = decayRule (sampleRate, s, stoneFlag);
     double sum = 0.0;
     for (int k = 0; k < numLines; ++k)
     {
         const auto line = (size_t) k;
         const auto length = std::max (4.0f, nearest (sizeScale * room.lineLengths[line] * r));
         t[Ramp::fdnLengths + line] = length;
-        updateDecayCoefficients (Ramp::fdnFilters, numLines, line, length / r, s, stoneFlag);
+        updateDecayCoefficients (Ramp::fdnFilters, numLines, line, length / r, s, rule);
 
         const auto allpassSeconds = ((float) ((7 * k) % 13) * 0.00046f + 0.0017f) * (late * 0.55f + 0.6f) * sizeScale;
         const auto allpassLength = std::max (1.0f, nearest (r * allpassSeconds));
         t[Ramp::fdnAllpassLengths + line] = allpassLength;
         t[Ramp::fdnAllpassGains + line] = late * 0.72f + 0.04f;
-        updateDecayCoefficients (Ramp::fdnAllpassFilters, numLines, line, allpassLength / r, s, stoneFlag);
+        updateDecayCoefficients (Ramp::fdnAllpassFilters, numLines, line, allpassLength / r, s, rule);
 
         sum += (double) length / sampleRate + (double) allpassSeconds;
 
@@ -319,13 +330,13 @@ void ChamberCore::updateCoefficients (const ReverbSettings& s, int stoneFlag) no
             const auto earlyLength = std::max (1.0f, nearest (r * seconds));
             t[Ramp::diffuserLengths + e] = earlyLength;
             t[Ramp::diffuserGains + e] = early * room.earlyAllpassGainFactor;
-            updateDecayCoefficients (Ramp::diffuserFilters, 16, e, earlyLength / r, s, stoneFlag);
+            updateDecayCoefficients (Ramp::diffuserFilters, 16, e, earlyLength / r, s, rule);
 
             const auto l = (size_t) j * 4 + 2 + ch;
             const auto lateLength = std::max (1.0f, nearest (room.lateAllpassLengthFactor * seconds * (late * 0.6f + 0.55f) * r));
             t[Ramp::diffuserLengths + l] = lateLength;
             t[Ramp::diffuserGains + l] = late * 0.68f + 0.06f;
-            updateDecayCoefficients (Ramp::diffuserFilters, 16, l, lateLength / r, s, stoneFlag);
+            updateDecayCoefficients (Ramp::diffuserFilters, 16, l, lateLength / r, s, rule);
         }
     }
 
@@ -375,10 +386,87 @@ void ChamberCore::processBlock (const float* inL, const float* inR, float* outL,
     // Every value glides: a sample at a time, each with its own step of the glide.
     for (int k = 0; k < n; ++k)
     {
-        ramps.advance();
-        cacheTaps();
-        runStretch (inL + k, inR + k, outL + k, outR + k, 1);
+        const auto out = glidingStep (inL[k], inR[k]);
+        outL[k] = out.left;
+        outR[k] = out.right;
     }
+}
+
+StereoSample ChamberCore::glidingStep (float inL, float inR) noexcept
+{
+    // The same signal flow as runStretch, one sample long, with every read at the
+    // delay its ramp has reached.
+    ramps.advance();
+    const auto& v = ramps.values();
+    const float in[2] { inL, inR };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto y = in[c] - lowPass (in[c], v[Ramp::inputHighPass + c], highPassState[c]);
+        predelayLines[c].write (lowPass (y, v[Ramp::inputLowPass + c], lowPassState[c]));
+    }
+    float source[2];
+    for (size_t c = 0; c < 2; ++c)
+        source[c] = predelayLines[c].read (v[Ramp::predelaySamples]);
+    for (size_t c = 0; c < 2; ++c)
+        sourceLines[c].write (source[c]);
+
+    std::array<float, 16> chains {};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (size_t j = 0; j < (size_t) numTaps; ++j)
+        {
+            const auto d = v[Ramp::earlyTapDelays + c * numTaps + j];
+            chains[c] += tapGains[j] * (0.78f * sourceLines[c].read (d) + 0.22f * sourceLines[1 - c].read (d));
+        }
+        chains[2 + c] = sourceLines[c].read (0.0f);
+    }
+
+    std::array<float, 16> returned;
+    for (size_t i = 0; i < 16; ++i)
+        returned[i] = diffuserLines[i].read (v[Ramp::diffuserLengths + i] - 1.0f);
+    processDecayFilters<16> (v, Ramp::diffuserFilters, diffuserBassState, diffuserDampState, returned.data());
+    for (size_t stage = 0; stage < (size_t) numDiffusers; ++stage)
+        for (size_t chain = 0; chain < 4; ++chain)
+        {
+            const auto i = stage * 4 + chain;
+            const auto g = v[Ramp::diffuserGains + i];
+            const auto w = chains[chain] + g * returned[i];
+            chains[chain] = returned[i] - g * w;
+            diffuserLines[i].write (w);
+        }
+
+    float early[2];
+    for (size_t c = 0; c < 2; ++c)
+    {
+        early[c] = lowPass (chains[c], v[Ramp::earlyDamping + c], earlyDampingState[c]);
+        attackLines[c].write (chains[2 + c]);
+    }
+
+    std::array<float, numLines> injected;
+    const auto gIn = v[Ramp::inputGain];
+    for (size_t line = 0; line < (size_t) numLines; ++line)
+    {
+        const auto t = v[Ramp::attackTapDelays + line];
+        injected[line] = gIn * (leftInjectionSigns[line] * attackLines[0].read (t) + rightInjectionSigns[line] * attackLines[1].read (t));
+    }
+
+    for (size_t k = 0; k < (size_t) numLines; ++k)
+        fdnAllpassLines.setTap (fdnAllpassLoops, k, v[Ramp::fdnAllpassLengths + k] - 1.0f);
+
+    const auto late = networkStep (injected);
+    const auto eg = v[Ramp::earlyGain] * 1.3333334f;
+    const auto lg = v[Ramp::lateGain] * 1.3333334f;
+    const float lateSum[2] { late.left, late.right };
+
+    float out[2];
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto y = processTone (c, lg * lateSum[c] + eg * early[c]);
+        y = y - lowPass (y, v[Ramp::lowCutFilter + c], lowCutState[c]);
+        out[c] = lowPass (y, v[Ramp::highCutFilter + c], highCutState[c]);
+    }
+    return { out[0], out[1] };
 }
 
 void ChamberCore::runStretch (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

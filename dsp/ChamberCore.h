@@ -79,6 +79,14 @@ public:
         float gain, bassGain, hfRatio, bassCoef, dampCoef;
     };
 
+    /** What the decay filters of one set of settings share, whatever their path. */
+    struct DecayRule
+    {
+        float bassFactor, bassDivisor, trebleScale, bassCoef, dampCoef;
+    };
+
+    static DecayRule decayRule (double sampleRate, const ReverbSettings& s, int stone) noexcept;
+    static DecayCoefficients decayCoefficients (float seconds, const ReverbSettings& s, const DecayRule& rule) noexcept;
     static DecayCoefficients decayCoefficients (double sampleRate, float seconds, const ReverbSettings& s, int stone) noexcept;
 
     /** The equaliser's seven coefficients: the five one-poles, then the two shelves. */
@@ -89,7 +97,7 @@ public:
     /** Sets the glide targets of the decay filter of lane `lane` among `lanes` of
         the filters at ramp `filters`, for a path of `seconds`. */
     void updateDecayCoefficients (size_t filters, size_t lanes, size_t lane, float seconds,
-                                  const ReverbSettings& s, int stone) noexcept;
+                                  const ReverbSettings& s, const DecayRule& rule) noexcept;
 
     /** Sets the glide targets of a channel's output equaliser. */
     void updateToneCoefficients (size_t channel, const ReverbSettings& s) noexcept;
@@ -105,6 +113,7 @@ private:
     void cacheTaps() noexcept;
     void runStretch (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     void runDiffusers (std::array<std::array<float, maxBlock>, 4>& chains, int n) noexcept;
+    StereoSample glidingStep (float inL, float inR) noexcept;
     StereoSample networkStep (const std::array<float, numLines>& injection) noexcept;
     float processTone (size_t channel, float x) noexcept;
 

@@ -44,14 +44,14 @@ struct RoomAllpassBank
 
     /** A lane's length from a delay in samples (rounded to whole samples, at least
         1), its gain, and its loop's decay filter for that whole-sample length. */
-    void set (size_t lane, double sampleRate, float samples, float gain, const ReverbSettings& s) noexcept
+    void set (size_t lane, double sampleRate, float samples, float gain, const ReverbSettings& s, const RoomDecayRule& rule) noexcept
     {
         length[lane] = std::max (1.0f, std::round (samples));
         allpassGain[lane] = gain;
         lines.setTap (loop, lane, length[lane] - 1.0f);
 
         RoomDampingFilter filter;
-        computeRoomDecayCoefficients (filter, sampleRate, length[lane] / (float) sampleRate, s);
+        computeRoomDecayCoefficients (filter, length[lane] / (float) sampleRate, s, rule);
         filters.setCoefficients (lane, filter);
     }
 

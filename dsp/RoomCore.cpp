@@ -227,17 +227,18 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
     lfoIncrement = (double) s.mod_rate * twoPi / sampleRate;
     modDepthSamples = s.mod_depth * 0.01f * r * 0.000045f;
 
+    const auto rule = roomDecayRule (sampleRate, s);
     double sum = 0.0;
     for (int i = 0; i < numLines; ++i)
     {
         const auto lineSeconds = sizeScale * room.lineLengths[(size_t) i];
         fdnLengths[(size_t) i] = std::max (4.0f, nearest (r * lineSeconds));
         RoomDampingFilter filter;
-        computeRoomDecayCoefficients (filter, sampleRate, fdnLengths[(size_t) i] / r, s);
+        computeRoomDecayCoefficients (filter, fdnLengths[(size_t) i] / r, s, rule);
         fdnFilters.setCoefficients ((size_t) i, filter);
 
         const auto allpassSeconds = ((float) ((7 * i) % 17) * 0.00034f + 0.0011f) * (late * 0.55f + 0.6f) * sizeScale * room.allpassStretch;
-        fdnAllpasses.set ((size_t) i, sampleRate, allpassSeconds * r, late * 0.76f, s);
+        fdnAllpasses.set ((size_t) i, sampleRate, allpassSeconds * r, late * 0.76f, s, rule);
 
         sum += (double) allpassSeconds + (double) lineSeconds;
     }
@@ -267,9 +268,9 @@ void RoomCore::updateCoefficients (const ReverbSettings& s, int liveFlag) noexce
         {
             const auto jf = (float) j, cf = (float) c;
             diffusers.set ((size_t) j, earlyLane (c), sampleRate, (jf * 0.00165f + 0.001f + cf * 0.00028f) * (early * 0.7f + 0.45f) * sizeScale * r,
-                       early * 0.76f, s);
+                       early * 0.76f, s, rule);
             diffusers.set ((size_t) j, lateLane (c), sampleRate, (jf * 0.0021f + 0.0013f + cf * 0.00039f) * (late * 0.6f + 0.55f) * sizeScale * r,
-                       late * 0.7f + 0.04f, s);
+                       late * 0.7f + 0.04f, s, rule);
         }
     }
 }

@@ -93,8 +93,23 @@ struct RoomDampingBank
     }
 };
 
+/** What the decay filters of one set of settings share, whatever their path: the
+    bass band's factor on the decay, the treble's, and both corners. */
+struct RoomDecayRule
+{
+    float factor;
+    float trebleScale;
+    float bassCoef;
+    float dampCoef;
+};
+
+RoomDecayRule roomDecayRule (double sampleRate, const ReverbSettings& s) noexcept;
+
 /** Per-pass gains for a path of the given delay, so that repeated passes fall by
     60 dB in `decay` seconds (bass and treble by what the tone settings ask). */
 void computeRoomDecayCoefficients (RoomDampingFilter& filter, double sampleRate, float seconds, const ReverbSettings& s) noexcept;
+
+/** The same with the shared part worked out once for many paths. */
+void computeRoomDecayCoefficients (RoomDampingFilter& filter, float seconds, const ReverbSettings& s, const RoomDecayRule& rule) noexcept;
 
 } // namespace dsp_engines

@@ -24,7 +24,8 @@ void RoomDiffusers::clear() noexcept
     filters.clearState();
 }
 
-void RoomDiffusers::set (size_t stage, size_t chain, double sampleRate, float samples, float gain, const ReverbSettings& s) noexcept
+void RoomDiffusers::set (size_t stage, size_t chain, double sampleRate, float samples, float gain,
+                         const ReverbSettings& s, const RoomDecayRule& rule) noexcept
 {
     const auto i = index (stage, chain);
     lengths[i] = std::max (1.0f, std::round (samples));
@@ -32,7 +33,7 @@ void RoomDiffusers::set (size_t stage, size_t chain, double sampleRate, float sa
     loops[i] = lines[i].tap (lengths[i] - 1.0f);
 
     RoomDampingFilter filter;
-    computeRoomDecayCoefficients (filter, sampleRate, lengths[i] / (float) sampleRate, s);
+    computeRoomDecayCoefficients (filter, lengths[i] / (float) sampleRate, s, rule);
     filters.setCoefficients (i, filter);
 
     shortestLoop = (int) *std::min_element (lengths.begin(), lengths.end());

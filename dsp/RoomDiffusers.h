@@ -33,7 +33,8 @@ public:
 
     /** Stage `stage` of chain `chain`: its length from a delay in samples (whole
         samples, at least 1), its gain, and its loop's decay filter. */
-    void set (size_t stage, size_t chain, double sampleRate, float samples, float gain, const ReverbSettings& s) noexcept;
+    void set (size_t stage, size_t chain, double sampleRate, float samples, float gain,
+              const ReverbSettings& s, const RoomDecayRule& rule) noexcept;
 
     /** n samples (at most maxBlock) of every chain through its three stages, in place. */
     void processBlock (std::array<Block, numChains>& chains, int n) noexcept;

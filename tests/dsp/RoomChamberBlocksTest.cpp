@@ -291,7 +291,7 @@ TEST (RoomDiffusers, BlocksEqualSingleSamplesWhateverTheLoopLengths)
         d->allocate (8000.0, 0.08);
         for (size_t stage = 0; stage < 3; ++stage)
             for (size_t chain = 0; chain < 4; ++chain)
-                d->set (stage, chain, 8000.0, (float) (1 + stage * 23 + chain * 5), 0.6f, s);
+                d->set (stage, chain, 8000.0, (float) (1 + stage * 23 + chain * 5), 0.6f, s, roomDecayRule (8000.0, s));
     }
     EXPECT_EQ (blocks.length (0, 0), 1.0f);
 
