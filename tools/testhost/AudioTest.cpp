@@ -22,7 +22,7 @@ namespace
 
     struct Family { const char* name; float category; float mode; };
 
-    // Families whose cores sound; the others are still silent placeholders.
+    // The plate's characters; the other families have checks of their own.
     const std::vector<Family>& soundingFamilies()
     {
         static const std::vector<Family> families {
