@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "FrameEvent.h"
 #include "PluginProcessor.h"
 #include "WebResources.h"
 #include "WindowSizing.h"
@@ -7,14 +8,6 @@
 
 namespace
 {
-    // The editor-state text comes from the host's project: read it with the bounded
-    // reader, so that no project can make the editor misbehave.
-    juce::var parseEditorState (const juce::String& text)
-    {
-        const auto utf8 = text.toStdString();
-        return webview::parseJson (utf8).value_or (juce::var());
-    }
-
     juce::var copyAsObject (const juce::var& value)
     {
         return value.getDynamicObject() != nullptr ? value.clone() : juce::var (new juce::DynamicObject());
@@ -40,7 +33,7 @@ VarnelReverbAudioProcessorEditor::VarnelReverbAudioProcessorEditor (VarnelReverb
 
     // The project's interface state under the user's own preferences, which win for the
     // keys they keep; the project keeps the merged state.
-    const auto merged = uiPreferences.load (copyAsObject (parseEditorState (processor.getEditorState())));
+    const auto merged = uiPreferences.load (copyAsObject (readEditorState()));
     processor.setEditorState (webview::toJson (merged, false));
 
     visualsEnabled = WindowSizing::visualsFromState (merged);
@@ -95,6 +88,15 @@ void VarnelReverbAudioProcessorEditor::timerCallback()
 {
     if (sizeSaveDeadlineMs > 0.0 && juce::Time::getMillisecondCounterHiRes() >= sizeSaveDeadlineMs)
         saveWindowSize();
+
+    // Until the page has started, frames collect in the ring for its first event.
+    if (! pageReady)
+        return;
+
+    // Frames are taken also when the view cannot show them: they describe audio that
+    // has passed, and the next event must start from now.
+    const auto event = FrameEvent::build (processor);
+    browser->emitEventIfBrowserIsVisible (FrameEvent::eventId, event);
 }
 
 void VarnelReverbAudioProcessorEditor::applyScale (double scale)
@@ -128,7 +130,7 @@ void VarnelReverbAudioProcessorEditor::saveWindowSize()
 
     sizeSaveDeadlineMs = 0.0;
 
-    auto state = parseEditorState (processor.getEditorState());
+    auto state = readEditorState();
     if (state.getDynamicObject() == nullptr) // an array counts as an object to var
         state = juce::var (new juce::DynamicObject());
 
@@ -141,6 +143,14 @@ void VarnelReverbAudioProcessorEditor::saveWindowSize()
     uiPreferences.save (state);
 
     processor.setEditorState (webview::toJson (state, false));
+}
+
+juce::var VarnelReverbAudioProcessorEditor::readEditorState() const
+{
+    // The text comes from the host's project: the bounded reader keeps any project
+    // from making the editor misbehave.
+    const auto utf8 = processor.getEditorState().toStdString();
+    return webview::parseJson (utf8).value_or (juce::var());
 }
 
 bool VarnelReverbAudioProcessorEditor::Browser::pageAboutToLoad (const juce::String& url)

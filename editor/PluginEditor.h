@@ -9,6 +9,11 @@
 
 class VarnelReverbAudioProcessor;
 
+namespace BridgePayloads
+{
+    struct SoundChange;
+}
+
 /** The plug-in's window: one browser view showing the page from the archive in the
     module. It sizes itself from the stored interface scale, keeps meter capture on
     while it exists, saves its size shortly after the host resizes it, and answers the
@@ -60,7 +65,28 @@ public:
     bool isPageReady() const noexcept { return pageReady; }
 
 private:
+    // The page's eight requests; each answers with its result or an error object.
     juce::var dispatchRequest (const juce::String& request, const juce::var& payload);
+    juce::var handleInitialize();
+    juce::var handleResize (const juce::var& payload);
+    juce::var handleBegin();
+    juce::var handleEnd();
+    juce::var handlePatch (const juce::var& payload);
+    juce::var handleApply (const juce::var& payload);
+    juce::var handleSavePreset (const juce::var& payload);
+    juce::var handleUiState (const juce::var& payload);
+
+    /** Sets the page mode (when setMode), the values and the bypass that change holds,
+        then closes the gestures unless the page holds them open with "begin". */
+    void applySoundChange (const BridgePayloads::SoundChange& change, bool setMode);
+    void setPageMode (int pageMode);
+
+    /** The only way requests change parameters: inside the parameter's host change
+        gesture, opened at its first real change. */
+    void setParameterFromUi (const juce::String& id, float value);
+
+    /** The editor-state text as JSON; void when it is empty or not JSON. */
+    juce::var readEditorState() const;
 
     UiPreferencesStore uiPreferences { "Varnel Reverb" };
     VarnelReverbAudioProcessor& processor;
