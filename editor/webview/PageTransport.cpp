@@ -3,6 +3,9 @@
 #include "BoundedJson.h"
 #include "HelperProtocol.h"
 
+#include <atomic>
+#include <memory>
+
 namespace webview
 {
     namespace
@@ -50,6 +53,30 @@ namespace webview
             return std::nullopt;
 
         return Invocation { name.toString(), *params.getArray(), resultId };
+    }
+
+    bool routePageMessage (std::string_view text, const NativeFunctions& functions,
+                           std::function<void (const juce::var&)> deliver)
+    {
+        const auto event = parsePageMessage (text);
+        if (! event || event->eventId != invokeEventId)
+            return false;
+
+        const auto call = parseInvocation (event->payload);
+        if (! call)
+            return false;
+
+        const auto function = functions.find (call->name);
+        if (function == functions.end())
+            return false;
+
+        auto completed = std::make_shared<std::atomic<bool>> (false);
+        function->second (call->params, [completed, resultId = call->resultId, deliver = std::move (deliver)] (juce::var result)
+        {
+            if (! completed->exchange (true))
+                deliver (makeCompletionPayload (resultId, result));
+        });
+        return true;
     }
 
     juce::var makeCompletionPayload (const juce::var& resultId, const juce::var& result)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +35,18 @@ namespace webview
     /** Reads the payload of "__juce__invoke"; nothing unless name is a non-empty text,
         params an array and resultId an integer. */
     std::optional<Invocation> parseInvocation (const juce::var& payload);
+
+    using NativeFunctionArgs = juce::Array<juce::var>;
+    using NativeFunctionCompletion = std::function<void (juce::var)>;
+    using NativeFunction = std::function<void (const NativeFunctionArgs&, NativeFunctionCompletion)>;
+    using NativeFunctions = std::map<juce::String, NativeFunction>;
+
+    /** Hands one message from the page to the native function it invokes, as it
+        arrives. The function's completion passes the "__juce__complete" payload to
+        deliver once, however often it is called, so the page's promise settles once.
+        False when the message was dropped: not an invocation, or no such function. */
+    bool routePageMessage (std::string_view text, const NativeFunctions& functions,
+                           std::function<void (const juce::var& completionPayload)> deliver);
 
     /** The payload of "__juce__complete": {promiseId, result}. */
     juce::var makeCompletionPayload (const juce::var& resultId, const juce::var& result);

@@ -200,34 +200,15 @@ namespace webview
             if (! options.isNativeIntegrationEnabled())
                 return;
 
-            const auto event = parsePageMessage (text);
-            if (! event || event->eventId != invokeEventId)
-                return;
-
-            const auto call = parseInvocation (event->payload);
-            if (! call)
-                return;
-
-            const auto& functions = options.getNativeFunctions();
-            const auto function = functions.find (call->name);
-            if (function == functions.end())
-                return;
-
-            // The page's promise settles once, however often the completion is called,
-            // and never after the view has gone.
-            auto completed = std::make_shared<std::atomic<bool>> (false);
+            // The answer never reaches a view that has gone, and goes out on the
+            // message thread whichever thread completes the call.
             juce::Component::SafePointer<WebBrowserComponent> view (&owner);
-            const auto resultId = call->resultId;
-
-            function->second (call->params, [view, completed, resultId] (juce::var result)
+            routePageMessage (text, options.getNativeFunctions(), [view] (const juce::var& payload)
             {
-                if (completed->exchange (true))
-                    return;
-
-                auto deliver = [view, resultId, result]
+                auto deliver = [view, payload]
                 {
                     if (auto* browser = view.getComponent())
-                        browser->emitEventIfBrowserIsVisible (completeEventId, makeCompletionPayload (resultId, result));
+                        browser->emitEventIfBrowserIsVisible (completeEventId, payload);
                 };
 
                 if (juce::MessageManager::getInstance()->isThisTheMessageThread())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageTransport.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstddef>
@@ -34,9 +36,9 @@ namespace webview
         };
 
         using ResourceProvider = std::function<std::optional<Resource> (const juce::String& path)>;
-        using NativeFunctionArgs = juce::Array<juce::var>;
-        using NativeFunctionCompletion = std::function<void (juce::var)>;
-        using NativeFunction = std::function<void (const NativeFunctionArgs&, NativeFunctionCompletion)>;
+        using NativeFunctionArgs = webview::NativeFunctionArgs;
+        using NativeFunctionCompletion = webview::NativeFunctionCompletion;
+        using NativeFunction = webview::NativeFunction;
 
         /** Which engine renders the page. On Linux every choice is the WebKitGTK view
             of the helper process. */
@@ -55,7 +57,7 @@ namespace webview
             Backend getBackend() const noexcept { return backend; }
             const ResourceProvider& getResourceProvider() const noexcept { return resourceProvider; }
             const std::optional<juce::String>& getAllowedOrigin() const noexcept { return allowedOrigin; }
-            const std::map<juce::String, NativeFunction>& getNativeFunctions() const noexcept { return nativeFunctions; }
+            const NativeFunctions& getNativeFunctions() const noexcept { return nativeFunctions; }
 
             /** An object whose every property is an array of the values given for it. */
             juce::var getInitialisationData() const;
@@ -65,7 +67,7 @@ namespace webview
             Backend backend = Backend::defaultBackend;
             ResourceProvider resourceProvider;
             std::optional<juce::String> allowedOrigin;
-            std::map<juce::String, NativeFunction> nativeFunctions;
+            NativeFunctions nativeFunctions;
             std::vector<std::pair<juce::String, juce::var>> initialisationData;
         };
 

@@ -47,17 +47,8 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, in
     return instance;
 }
 
-const juce::StringArray& parameterOrder()
-{
-    static const juce::StringArray ids { "category", "mode", "decay", "predelay", "mix", "high_freq", "high_shelf",
-                                         "bass_freq", "bass_mult", "size", "attack", "early_diff", "late_diff",
-                                         "mod_rate", "mod_depth", "low_cut", "high_cut", "bypass" };
-    return ids;
-}
-
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
 {
-    // VST3 hosts see numeric parameter IDs; the plug-in's own IDs map onto its fixed order.
     const auto index = parameterOrder().indexOf (id);
     const auto& parameters = instance.getParameters();
     return juce::isPositiveAndBelow (index, parameters.size()) ? parameters[index] : nullptr;

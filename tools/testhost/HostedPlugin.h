@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterOrder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -17,9 +19,6 @@ juce::PluginDescription describe();
 
 /** A fresh instance, prepared for stereo in and out at the rate and block size. */
 std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
-
-/** The plug-in's parameter IDs in the order the host sees them. */
-const juce::StringArray& parameterOrder();
 
 /** The hosted parameter that the plug-in knows by this ID, or null. */
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id);

@@ -3,6 +3,12 @@
 // VARNEL_EDITORHOST_PROBE and lets the test run scripts in the page (the body of an
 // async function, whose result comes back as JSON) and see every message the page
 // posts to the editor, with the time it arrived. The helper itself knows nothing of it.
+//
+// It also adds a recorder to every document, run right after the editor's own start
+// script and before the page: window.__editorhostProbe notes when the page sends its
+// "initialize" and keeps every "varnelFrame" event with its arrival time. With
+// VARNEL_EDITORHOST_HOLD_INITIALIZE_MS set, the page's first "initialize" is held back
+// that long, so that a test can watch the time before it.
 
 #include <HelperProtocol.h>
 
@@ -39,6 +45,60 @@ namespace
                 return;
             written += (std::size_t) n;
         }
+    }
+
+    std::string recorderScript (long holdMs)
+    {
+        return R"js(
+(function () {
+  const juce = window.__JUCE__;
+  if (!juce || !juce.backend || window.__editorhostProbe) return;
+  const backend = juce.backend;
+  const probe = window.__editorhostProbe = {
+    installedAt: performance.now(), holdMs: )js" + std::to_string (holdMs) + R"js(,
+    initializeSentAt: null, frames: [], dropped: 0,
+  };
+  const emit = backend.emitEvent.bind(backend);
+  backend.emitEvent = function (eventId, object) {
+    const initialize = eventId === "__juce__invoke" && object && Array.isArray(object.params)
+      && object.params[0] === "initialize";
+    if (initialize && probe.initializeSentAt === null) {
+      const send = () => { probe.initializeSentAt = performance.now(); emit(eventId, object); };
+      if (probe.holdMs > 0) { setTimeout(send, probe.holdMs); return; }
+      send();
+      return;
+    }
+    emit(eventId, object);
+  };
+  const fromBackend = backend.emitByBackend.bind(backend);
+  backend.emitByBackend = function (eventId, text) {
+    if (eventId === "varnelFrame") {
+      probe.frames.push({ at: performance.now(), text });
+      if (probe.frames.length > 3000) { probe.frames.splice(0, 1000); probe.dropped += 1000; }
+    }
+    fromBackend(eventId, text);
+  };
+})();
+)js";
+    }
+
+    long heldInitializeMs = 0;
+
+    gboolean onLoadChanged (GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+    {
+        static bool added = false;
+        if (added || count < 2 || g_value_get_enum (&values[1]) != WEBKIT_LOAD_STARTED)
+            return TRUE;
+
+        auto* view = WEBKIT_WEB_VIEW (g_value_get_object (&values[0]));
+        auto* manager = webkit_web_view_get_user_content_manager (view);
+        const auto source = recorderScript (heldInitializeMs);
+        auto* script = webkit_user_script_new (source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script (manager, script);
+        webkit_user_script_unref (script);
+        added = true;
+        return TRUE;
     }
 
     WebKitWebView* findView (GtkWidget* widget)
@@ -151,6 +211,11 @@ extern "C" G_MODULE_EXPORT void gtk_module_init (gint*, gchar***)
     g_type_class_ref (WEBKIT_TYPE_USER_CONTENT_MANAGER);
     const auto signal = g_signal_lookup ("script-message-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
     g_signal_add_emission_hook (signal, 0, onScriptMessage, nullptr, nullptr);
+
+    if (const char* hold = std::getenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS"))
+        heldInitializeMs = std::strtol (hold, nullptr, 10);
+    g_type_class_ref (WEBKIT_TYPE_WEB_VIEW);
+    g_signal_add_emission_hook (g_signal_lookup ("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, onLoadChanged, nullptr, nullptr);
     g_unix_fd_add (probeSocket, (GIOCondition) (G_IO_IN | G_IO_HUP | G_IO_ERR), onProbeReadable, nullptr);
     send (protocol::Kind::ready, (uint32_t) ::getpid());
 }
