@@ -8,6 +8,20 @@ namespace FrameEvent
 {
     namespace
     {
+        // Made once: a frame is built a hundred times a second.
+        struct Keys
+        {
+            const juce::Identifier dry { "dry" }, wet { "wet" }, peaks { "peaks" }, duration { "duration" },
+                dryRms { "dryRms" }, wetRms { "wetRms" }, peak { "peak" }, pan { "pan" }, wetPan { "wetPan" },
+                correlation { "correlation" }, frames { "frames" };
+        };
+
+        const Keys& keys()
+        {
+            static const Keys k;
+            return k;
+        }
+
         juce::var bands (const float (&levels)[4])
         {
             juce::Array<juce::var> list;
@@ -20,18 +34,19 @@ namespace FrameEvent
 
     juce::var makeFrameObject (const MeterFrame& frame)
     {
+        const auto& k = keys();
         auto* object = new juce::DynamicObject();
         juce::var result (object);
-        object->setProperty ("dry", bands (frame.dry));
-        object->setProperty ("wet", bands (frame.wet));
-        object->setProperty ("peaks", bands (frame.peaks));
-        object->setProperty ("duration", frame.duration);
-        object->setProperty ("dryRms", (double) frame.dryRms);
-        object->setProperty ("wetRms", (double) frame.wetRms);
-        object->setProperty ("peak", (double) frame.peak);
-        object->setProperty ("pan", (double) frame.pan);
-        object->setProperty ("wetPan", (double) frame.wetPan);
-        object->setProperty ("correlation", (double) frame.correlation);
+        object->setProperty (k.dry, bands (frame.dry));
+        object->setProperty (k.wet, bands (frame.wet));
+        object->setProperty (k.peaks, bands (frame.peaks));
+        object->setProperty (k.duration, frame.duration);
+        object->setProperty (k.dryRms, (double) frame.dryRms);
+        object->setProperty (k.wetRms, (double) frame.wetRms);
+        object->setProperty (k.peak, (double) frame.peak);
+        object->setProperty (k.pan, (double) frame.pan);
+        object->setProperty (k.wetPan, (double) frame.wetPan);
+        object->setProperty (k.correlation, (double) frame.correlation);
         return result;
     }
 
@@ -50,7 +65,7 @@ namespace FrameEvent
     juce::var build (VarnelReverbAudioProcessor& processor)
     {
         auto state = buildNativeState (processor);
-        state.getDynamicObject()->setProperty ("frames", takeWaitingFrames (processor.getMeterCapture().getRing()));
+        state.getDynamicObject()->setProperty (keys().frames, takeWaitingFrames (processor.getMeterCapture().getRing()));
         return state;
     }
 }

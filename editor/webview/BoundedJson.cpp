@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace webview
 {
@@ -416,40 +417,72 @@ namespace webview
                 return;
             }
 
-            char buffer[400];
-            std::string shortest (buffer, std::to_chars (buffer, buffer + sizeof (buffer), d).ptr);
+            // All in fixed buffers: a frame event writes thousands of numbers.
+            char buffer[64];
+            const auto* end = std::to_chars (buffer, buffer + sizeof (buffer), d).ptr;
+            const std::string_view shortest (buffer, (size_t) (end - buffer));
 
             // Decimal places of the shortest form: its fraction digits less its exponent.
-            const auto e = shortest.find_first_of ("eE");
-            const auto mantissa = shortest.substr (0, e);
-            const auto point = mantissa.find ('.');
-            const int fraction = point == std::string::npos ? 0 : (int) (mantissa.size() - point - 1);
-            const int exponent = e == std::string::npos ? 0 : std::stoi (shortest.substr (e + 1));
+            // One pass over the digits finds the point and the exponent.
+            const char* point = nullptr;
+            const char* e = end;
+            for (const char* c = buffer; c < end; ++c)
+            {
+                if (*c == '.')
+                    point = c;
+                else if (*c == 'e' || *c == 'E')
+                {
+                    e = c;
+                    break;
+                }
+            }
+
+            const int fraction = point != nullptr ? (int) (e - point - 1) : 0;
+            int exponent = 0;
+            if (e != end)
+            {
+                const auto* digits = e + 1;
+                if (*digits == '+')
+                    ++digits;
+                std::from_chars (digits, end, exponent);
+            }
 
             if (fraction - exponent > maxDecimalPlaces)
             {
-                shortest.assign (buffer, std::to_chars (buffer, buffer + sizeof (buffer), d, std::chars_format::fixed, maxDecimalPlaces).ptr);
-                while (shortest.back() == '0')
-                    shortest.pop_back();
-                if (shortest.back() == '.')
-                    shortest += '0';
-                if (shortest == "-0.0")
-                    shortest = "0.0";
+                char fixed[400];
+                auto* fixedEnd = std::to_chars (fixed, fixed + sizeof (fixed) - 1, d, std::chars_format::fixed, maxDecimalPlaces).ptr;
+                while (fixedEnd[-1] == '0')
+                    --fixedEnd;
+                if (fixedEnd[-1] == '.')
+                    *fixedEnd++ = '0';
+                const std::string_view rounded (fixed, (size_t) (fixedEnd - fixed));
+                out += rounded == "-0.0" ? std::string_view ("0.0") : rounded;
             }
-            else if (shortest.find_first_of (".eE") == std::string::npos)
+            else
             {
-                shortest += ".0";
+                out += shortest;
+                if (point == nullptr && e == end)
+                    out += ".0";
             }
-
-            out += shortest;
         }
 
-        void writeString (std::string& out, const juce::String& text)
+        void writeString (std::string& out, std::string_view text)
         {
             out += '"';
-            for (const char* p = text.toRawUTF8(); *p != 0; ++p)
+            const char* p = text.data();
+            const char* const end = p + text.size();
+            while (p < end)
             {
-                const auto c = (unsigned char) *p;
+                // Runs of bytes that need no escape go out in one piece.
+                const char* run = p;
+                while (p < end && (unsigned char) *p >= 0x20 && *p != '"' && *p != '\\')
+                    ++p;
+                out.append (run, (size_t) (p - run));
+
+                if (p == end)
+                    break;
+                const auto c = (unsigned char) *p++;
+
                 switch (c)
                 {
                     case '"':  out += "\\\""; break;
@@ -458,16 +491,11 @@ namespace webview
                     case '\r': out += "\\r"; break;
                     case '\t': out += "\\t"; break;
                     default:
-                        if (c < 0x20)
-                        {
-                            char escaped[8];
-                            std::snprintf (escaped, sizeof (escaped), "\\u%04x", c);
-                            out += escaped;
-                        }
-                        else
-                        {
-                            out += (char) c;
-                        }
+                    {
+                        char escaped[8];
+                        std::snprintf (escaped, sizeof (escaped), "\\u%04x", c);
+                        out += escaped;
+                    }
                 }
             }
             out += '"';
@@ -484,7 +512,10 @@ namespace webview
             };
 
             if (v.isString())
-                writeString (out, v.toString());
+            {
+                const auto& text = v.toString();
+                writeString (out, { text.toRawUTF8(), text.getNumBytesAsUTF8() });
+            }
             else if (v.isBool())
                 out += (bool) v ? "true" : "false";
             else if (v.isInt() || v.isInt64())
@@ -514,7 +545,8 @@ namespace webview
                     if (i > 0)
                         out += oneLine ? ", " : ",";
                     newLine (indent + 1);
-                    writeString (out, properties.getName (i).toString());
+                    const auto& name = properties.getName (i).toString();
+                    writeString (out, { name.toRawUTF8(), name.getNumBytesAsUTF8() });
                     out += ": ";
                     write (out, properties.getValueAt (i), oneLine, indent + 1);
                 }
@@ -534,5 +566,15 @@ namespace webview
         std::string out;
         write (out, value, allOnOneLine, 0);
         return juce::String::fromUTF8 (out.data(), (int) out.size());
+    }
+
+    void appendJson (std::string& out, const juce::var& value, bool allOnOneLine)
+    {
+        write (out, value, allOnOneLine, 0);
+    }
+
+    void appendJsonString (std::string& out, std::string_view utf8)
+    {
+        writeString (out, utf8);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace webview
@@ -31,6 +32,12 @@ namespace webview
         decimal point; one that is not finite becomes null). One line for the page, or
         indented lines for stored text. */
     juce::String toJson (const juce::var& value, bool allOnOneLine);
+
+    /** The same as UTF-8 bytes appended to out, for text that goes straight to the page. */
+    void appendJson (std::string& out, const juce::var& value, bool allOnOneLine);
+
+    /** UTF-8 text appended to out as a JSON string literal. */
+    void appendJsonString (std::string& out, std::string_view utf8);
 
     /** The one-line form sent to the page. */
     inline juce::String toJsonLine (const juce::var& value) { return toJson (value, true); }

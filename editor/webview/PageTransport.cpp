@@ -16,7 +16,6 @@ namespace webview
 
         bool isIntegerKind (const juce::var& v) noexcept { return v.isInt() || v.isInt64(); }
 
-        juce::String quoted (const juce::String& text) { return toJsonLine (juce::var (text)); }
     }
 
     std::optional<PageEvent> parsePageMessage (std::string_view text)
@@ -87,9 +86,20 @@ namespace webview
         return juce::var (object.get());
     }
 
-    juce::String makeEmitScript (const juce::String& eventId, const juce::var& payload)
+    std::string makeEmitScript (const juce::String& eventId, const juce::var& payload)
     {
-        return "window.__JUCE__.backend.emitByBackend(" + quoted (eventId) + "," + quoted (toJsonLine (payload)) + ");";
+        // Written as UTF-8 in one buffer: the frame events run to tens of kilobytes
+        // thirty times a second.
+        std::string json;
+        appendJson (json, payload, true);
+
+        std::string script = "window.__JUCE__.backend.emitByBackend(";
+        script.reserve (script.size() + json.size() + json.size() / 8 + 300);
+        appendJsonString (script, { eventId.toRawUTF8(), eventId.getNumBytesAsUTF8() });
+        script += ',';
+        appendJsonString (script, json);
+        script += ");";
+        return script;
     }
 
     juce::String makeBootstrapScript (const juce::var& initialisationData)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace webview
@@ -51,9 +52,9 @@ namespace webview
     /** The payload of "__juce__complete": {promiseId, result}. */
     juce::var makeCompletionPayload (const juce::var& resultId, const juce::var& result);
 
-    /** A script that hands an event to the page's listeners. The payload travels as
-        one-line JSON inside a string literal and is parsed by the page. */
-    juce::String makeEmitScript (const juce::String& eventId, const juce::var& payload);
+    /** A script that hands an event to the page's listeners, as UTF-8. The payload
+        travels as one-line JSON inside a string literal and is parsed by the page. */
+    std::string makeEmitScript (const juce::String& eventId, const juce::var& payload);
 
     /** The script that runs at the start of every document: it defines
         window.__JUCE__ with its backend and the initialisation data. */

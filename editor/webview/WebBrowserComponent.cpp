@@ -80,9 +80,11 @@ namespace webview
 
         void emit (const juce::Identifier& eventId, const juce::var& object)
         {
-            if (owner.isShowing() && process.isRunning())
+            // The view's own visible flag, as its name says: asking whether it is on
+            // screen would cost a round trip to the X server for every event.
+            if (owner.isVisible() && process.isRunning())
                 process.send (protocol::encode (protocol::Kind::evaluate, 0, {},
-                                                makeEmitScript (eventId.toString(), object).toStdString()));
+                                                makeEmitScript (eventId.toString(), object)));
         }
 
         void updateVisibility()

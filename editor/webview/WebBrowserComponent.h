@@ -77,7 +77,8 @@ namespace webview
         /** Opens a URL; before the view is on screen the URL waits until it is. */
         void goToURL (const juce::String& url);
 
-        /** Hands an event to the page's listeners for eventId, when the view is showing. */
+        /** Hands an event to the page's listeners for eventId, while the view's visible
+            flag is set and its page runs. */
         void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& object);
 
         /** Asked before every navigation; false stops it. */

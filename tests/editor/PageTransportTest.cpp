@@ -63,7 +63,7 @@ TEST (PageTransport, AnInvocationNeedsANameParamsAndAnIntegerResultId)
 TEST (PageTransport, TheCompletionEchoesTheIdAndCarriesTheResultAsJsonText)
 {
     const auto payload = makeCompletionPayload (juce::var ((juce::int64) 5000000000), juce::var());
-    const auto script = makeEmitScript (completeEventId, payload);
+    const juce::String script (makeEmitScript (completeEventId, payload));
     EXPECT_TRUE (script.startsWith ("window.__JUCE__.backend.emitByBackend(\"__juce__complete\",\"")) << script;
 
     // The second argument is a string literal holding the payload's one-line JSON.

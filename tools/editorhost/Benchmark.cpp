@@ -1,7 +1,8 @@
-// The editor benchmark: how long the page takes from createEditor to its first call of
-// the native function, and how much memory an open editor adds (the host's own growth
-// plus the helper and its web processes, as proportional set sizes). Prints figures;
-// it checks nothing.
+// The editor benchmarks. "benchmark": how long the page takes from createEditor to its
+// first call of the native function, and how much memory an open editor adds (the
+// host's own growth plus the helper and its web processes, as proportional set
+// sizes). "bridge-benchmark": the round trip of a "patch" from the page to its reply,
+// while audio runs and frames flow. They print figures and check nothing.
 
 #include "EditorHost.h"
 
@@ -92,6 +93,67 @@ namespace editorhost
                   << juce::String (*std::max_element (firstCallMs.begin(), firstCallMs.end()), 1) << " ms (target < 1500 ms)" << std::endl;
         std::cout << "memory per open editor: median " << juce::String (median (addedMb), 1) << " MB, worst "
                   << juce::String (*std::max_element (addedMb.begin(), addedMb.end()), 1) << " MB (target < 300 MB)" << std::endl;
+        return 0;
+    }
+
+    int bridgeBenchmarkScenario (Context& context)
+    {
+        HostedPlugin plugin (context.bundle);
+        if (! plugin.isLoaded() || context.probes == nullptr)
+        {
+            std::cerr << "bridge benchmark: the bundle and the probe are needed" << std::endl;
+            return 1;
+        }
+
+        AudioThread audio (plugin.getInstance());
+        plugin.openEditor();
+        auto probe = context.probes->accept (20.0);
+        if (probe == nullptr || ! probe->waitForTrue ("return !!(window.__varnelStudio && window.__varnelStudio.nativeReady);", 30.0))
+        {
+            std::cerr << "bridge benchmark: the page did not start" << std::endl;
+            return 1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+
+        // Each round trip from emitting the call to its completion event in the page;
+        // the page's clock counts whole milliseconds here, so the mean comes from the
+        // whole run's span as well.
+        const auto result = probe->evaluate (R"js(
+const backend = window.__JUCE__.backend;
+let nextId = 950000;
+const roundTrip = (params) => new Promise((resolve) => {
+  const id = nextId++;
+  const started = performance.now();
+  const token = backend.addEventListener("__juce__complete", (event) => {
+    if (event.promiseId !== id) return;
+    backend.removeEventListener(token);
+    resolve(performance.now() - started);
+  });
+  backend.emitEvent("__juce__invoke", { name: "varnel", params, resultId: id });
+});
+for (let i = 0; i < 30; ++i) await roundTrip(["patch", { values: { decay: 2 + (i % 2) } }]);
+const times = [];
+const runStarted = performance.now();
+for (let i = 0; i < 500; ++i)
+  times.push(await roundTrip(["patch", { values: { decay: 2 + (i % 10) * 0.5, mix: 30 + (i % 40) } }]));
+const span = performance.now() - runStarted;
+times.sort((a, b) => a - b);
+return { count: times.length, mean: span / times.length, median: times[times.length >> 1],
+         p95: times[Math.floor(times.length * 0.95)], worst: times[times.length - 1] };
+)js", 120.0);
+
+        plugin.closeEditor();
+        if (! result.ok)
+        {
+            std::cerr << "bridge benchmark: " << result.error << std::endl;
+            return 1;
+        }
+
+        const auto& r = result.value;
+        std::cout << "patch round trip through the browser view (" << (int) r["count"] << " calls, audio running): median "
+                  << juce::String ((double) r["median"], 1) << " ms, mean " << juce::String ((double) r["mean"], 2)
+                  << " ms, 95th percentile " << juce::String ((double) r["p95"], 1) << " ms, worst "
+                  << juce::String ((double) r["worst"], 1) << " ms (target: median < 5 ms)" << std::endl;
         return 0;
     }
 }

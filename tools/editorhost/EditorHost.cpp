@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <cerrno>
+#include <cmath>
 #include <iostream>
 #include <poll.h>
 #include <signal.h>
@@ -252,6 +253,44 @@ namespace editorhost
     }
 
     //==============================================================================
+    AudioThread::AudioThread (juce::AudioPluginInstance& instanceToRun)
+        : instance (instanceToRun), thread ([this] { run(); })
+    {
+    }
+
+    AudioThread::~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void AudioThread::run()
+    {
+        constexpr int blockSize = 512;
+        constexpr double rate = 48000.0;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / rate));
+        auto next = Clock::now();
+
+        while (! stop)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = 0.3f * (float) std::sin (phase);
+                phase = std::fmod (phase + juce::MathConstants<double>::twoPi * 440.0 / rate, juce::MathConstants<double>::twoPi);
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            instance.processBlock (buffer, midi);
+            ++blocks;
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    //==============================================================================
     juce::Image captureWindow (unsigned long window, const juce::File& pngFile)
     {
         Display* display = XOpenDisplay (nullptr);
@@ -342,5 +381,39 @@ namespace editorhost
             if (line.startsWith ("Pss:"))
                 return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         return 0;
+    }
+
+    //==============================================================================
+    juce::String callVarnel (const juce::String& paramsJson, int resultId)
+    {
+        return R"js(
+const juce = window.__JUCE__;
+return await new Promise((resolve) => {
+  const id = )js" + juce::String (resultId) + R"js(;
+  const token = juce.backend.addEventListener("__juce__complete", (event) => {
+    if (event.promiseId === id) { juce.backend.removeEventListener(token); resolve(event.result); }
+  });
+  juce.backend.emitEvent("__juce__invoke", { name: "varnel", params: )js" + paramsJson + R"js(, resultId: id });
+  setTimeout(() => resolve("timeout"), 4000);
+});
+)js";
+    }
+
+    juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+
+    bool waitForPage (PageProbe& probe)
+    {
+        return probe.waitForTrue ("return document.readyState === 'complete' && !!window.__JUCE__;", 20.0);
+    }
+
+    std::unique_ptr<PageProbe> openAndProbe (Context& context, HostedPlugin& plugin, Checks& checks)
+    {
+        plugin.openEditor();
+        checks.expect (plugin.getEditor() != nullptr, "the host opens the plug-in's editor");
+        auto probe = context.probes != nullptr ? context.probes->accept (20.0) : nullptr;
+        checks.expect (probe != nullptr, "a browser helper starts for the editor");
+        if (probe != nullptr)
+            checks.expect (waitForPage (*probe), "the page loads");
+        return probe;
     }
 }

@@ -8,11 +8,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace editorhost
@@ -141,6 +143,24 @@ namespace editorhost
         std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
 
+    /** A sine through an instance in blocks of 512 at 48 kHz, in real time, on a
+        thread of the host, from construction to destruction. */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (juce::AudioPluginInstance& instanceToRun);
+        ~AudioThread();
+
+        std::atomic<int> blocks { 0 };
+
+    private:
+        void run();
+
+        juce::AudioPluginInstance& instance;
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+
     /** Grabs a window's pixels from the X server (all embedded windows included) and
         writes them as PNG; the image, or an invalid one when it failed. */
     juce::Image captureWindow (unsigned long window, const juce::File& pngFile);
@@ -161,6 +181,20 @@ namespace editorhost
         ProbeServer* probes = nullptr;
         juce::StringArray arguments;
     };
+
+    // What scenarios share.
+
+    /** A page script that calls the native function "varnel" through the same events
+        the page uses; it resolves with the result, or "timeout" after 4 s. */
+    juce::String callVarnel (const juce::String& paramsJson, int resultId);
+
+    /** One-line JSON for messages. */
+    juce::String json (const juce::var& v);
+
+    bool waitForPage (PageProbe& probe);
+
+    /** Opens the plug-in's editor and takes the probe of its helper once the page has loaded. */
+    std::unique_ptr<PageProbe> openAndProbe (Context& context, HostedPlugin& plugin, Checks& checks);
 
     using Scenario = std::function<int (Context&)>;
     const std::map<juce::String, Scenario>& scenarios();

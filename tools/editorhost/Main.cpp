@@ -4,12 +4,11 @@
 //   varnel_editorhost --bundle <Varnel Reverb.vst3> --scenario <name>
 //                     [--artifacts <folder>] [--probe <libvarnel_page_probe.so>] [--xvfb]
 //
-// With --xvfb the host starts its own X server. Like real hosts it prepares X before
-// JUCE touches it: thread support, a logging error handler, and the window-manager
-// atoms interned on a connection it keeps open (without a window manager nothing
-// else would create them).
+// With --xvfb the host starts its own X server; like real hosts it prepares X before
+// JUCE touches it (XServer.h).
 
 #include "EditorHost.h"
+#include "XServer.h"
 
 #include <X11/Xlib.h>
 
@@ -22,77 +21,6 @@
 
 namespace
 {
-    int logXError (Display* display, XErrorEvent* event)
-    {
-        char text[256] {};
-        XGetErrorText (display, event->error_code, text, sizeof (text));
-        std::cerr << "editorhost: X error " << (int) event->error_code << " (" << text << "), request "
-                  << (int) event->request_code << std::endl;
-        return 0;
-    }
-
-    Display* prepareX()
-    {
-        XInitThreads();
-        XSetErrorHandler (logXError);
-
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return nullptr;
-
-        const char* atoms[] { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_TAKE_FOCUS", "WM_CHANGE_STATE",
-                              "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MAXIMIZED_VERT",
-                              "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID",
-                              "_NET_WM_PING", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                              "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_UTILITY",
-                              "_NET_WM_USER_TIME", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",
-                              "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA",
-                              "_NET_CURRENT_DESKTOP", "_MOTIF_WM_HINTS", "_XEMBED", "_XEMBED_INFO", "UTF8_STRING",
-                              "CLIPBOARD", "TARGETS", "XdndAware", "XdndEnter", "XdndLeave", "XdndPosition",
-                              "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection", "XdndTypeList",
-                              "XdndActionList", "XdndActionCopy", "XdndActionPrivate", "JXSelectionWindowProperty" };
-        for (const auto* name : atoms)
-            XInternAtom (display, name, False);
-        XSync (display, False);
-        return display;
-    }
-
-    // Starts Xvfb on a free display; its pid, or -1.
-    int startXvfb()
-    {
-        int ready[2];
-        if (::pipe (ready) != 0)
-            return -1;
-
-        const auto pid = ::fork();
-        if (pid == 0)
-        {
-            ::close (ready[0]);
-            const auto fd = std::to_string (ready[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24",
-                      "-nolisten", "tcp", "-noreset", (char*) nullptr);
-            ::_exit (127);
-        }
-
-        ::close (ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read (ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close (ready[0]);
-
-        if (number.empty())
-        {
-            ::kill (pid, SIGTERM);
-            ::waitpid (pid, nullptr, 0);
-            return -1;
-        }
-
-        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
-        return pid;
-    }
-
     juce::String argumentAfter (const juce::StringArray& args, const juce::String& name)
     {
         const auto index = args.indexOf (name);
@@ -130,7 +58,7 @@ int main (int argc, char* argv[])
     int xvfb = -1;
     if (args.contains ("--xvfb"))
     {
-        xvfb = startXvfb();
+        xvfb = editorhost::startXvfb();
         if (xvfb < 0)
         {
             std::cerr << "editorhost: cannot start Xvfb" << std::endl;
@@ -138,7 +66,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    Display* keptOpen = prepareX();
+    Display* keptOpen = editorhost::prepareX();
     if (keptOpen == nullptr)
     {
         std::cerr << "editorhost: no X display" << std::endl;

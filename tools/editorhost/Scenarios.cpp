@@ -18,41 +18,6 @@ namespace editorhost
     {
         constexpr const char* buildLabel = "2026.09.10";
 
-        // A call of the native function "varnel" from the page, through the same
-        // events the page uses; resolves with the result or "timeout".
-        juce::String callVarnel (const juce::String& paramsJson, int resultId)
-        {
-            return R"js(
-const juce = window.__JUCE__;
-return await new Promise((resolve) => {
-  const id = )js" + juce::String (resultId) + R"js(;
-  const token = juce.backend.addEventListener("__juce__complete", (event) => {
-    if (event.promiseId === id) { juce.backend.removeEventListener(token); resolve(event.result); }
-  });
-  juce.backend.emitEvent("__juce__invoke", { name: "varnel", params: )js" + paramsJson + R"js(, resultId: id });
-  setTimeout(() => resolve("timeout"), 4000);
-});
-)js";
-        }
-
-        juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
-
-        bool waitForPage (PageProbe& probe)
-        {
-            return probe.waitForTrue ("return document.readyState === 'complete' && !!window.__JUCE__;", 20.0);
-        }
-
-        std::unique_ptr<PageProbe> openAndProbe (Context& context, HostedPlugin& plugin, Checks& checks)
-        {
-            plugin.openEditor();
-            checks.expect (plugin.getEditor() != nullptr, "the host opens the plug-in's editor");
-            auto probe = context.probes != nullptr ? context.probes->accept (20.0) : nullptr;
-            checks.expect (probe != nullptr, "a browser helper starts for the editor");
-            if (probe != nullptr)
-                checks.expect (waitForPage (*probe), "the page loads");
-            return probe;
-        }
-
         // The plug-in's own state inside the host's: the framework's binary XML form,
         // its length in the word after the magic.
         std::unique_ptr<juce::XmlElement> readBinaryXml (const juce::MemoryBlock& block)
@@ -271,7 +236,11 @@ return seen;
                 if (! checks.expect (plugin.isLoaded(), "the bundle loads"))
                     return checks.printSummary(), 1;
 
+                // The page's own start is held back, so that it stores no interface
+                // scale in this first editor; this scenario starts the conversation.
+                onMessageThread ([] { ::setenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS", "5000", 1); });
                 auto probe = openAndProbe (context, plugin, checks);
+                onMessageThread ([] { ::unsetenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS"); });
                 const auto first = editorBounds (plugin);
                 checks.expect (first.getWidth() == 1100 && first.getHeight() == 700, "a first editor opens at 1100 x 700: " + first.toString());
                 if (probe != nullptr)
@@ -281,19 +250,37 @@ return seen;
                 std::this_thread::sleep_for (std::chrono::milliseconds (700));
 
                 const auto state = readEditorState (plugin);
-                checks.expect ((int) state["width"] == 1300 && (int) state["height"] == 800 && (int) state["layoutVersion"] == 2,
+                checks.expect ((int) state["width"] == 1300 && (int) state["height"] == 800 && (int) state["layoutVersion"] == 2
+                                   && ! state.hasProperty ("uiScale"),
                                "the resized window's size is in the saved state: " + json (state));
 
                 plugin.closeEditor();
                 onMessageThread ([&] { plugin.getInstance().getStateInformation (saved); });
             }
 
-            HostedPlugin reopened (context.bundle);
-            onMessageThread ([&] { reopened.getInstance().setStateInformation (saved.getData(), (int) saved.getSize()); });
-            auto probe = openAndProbe (context, reopened, checks);
-            const auto bounds = editorBounds (reopened);
-            checks.expect (bounds.getWidth() == 1300 && bounds.getHeight() == 800, "the reopened project's editor comes back at 1300 x 800: " + bounds.toString());
-            reopened.closeEditor();
+            {
+                HostedPlugin reopened (context.bundle);
+                onMessageThread ([&] { reopened.getInstance().setStateInformation (saved.getData(), (int) saved.getSize()); });
+                auto probe = openAndProbe (context, reopened, checks);
+                const auto bounds = editorBounds (reopened);
+                checks.expect (bounds.getWidth() == 1300 && bounds.getHeight() == 800, "the reopened project's editor comes back at 1300 x 800: " + bounds.toString());
+
+                // Once the page has stored its interface scale, the scale decides the
+                // window of every editor that opens, before any stored width and height.
+                checks.expect (probe != nullptr && probe->waitForTrue ("return !!(window.__varnelStudio && window.__varnelStudio.nativeReady);", 15.0)
+                                   && waitUntil ([&] { return readEditorState (reopened).hasProperty ("uiScale"); }, 5.0),
+                               "the page stores its interface state with its scale: " + json (readEditorState (reopened)));
+                reopened.closeEditor();
+                onMessageThread ([&] { reopened.getInstance().getStateInformation (saved); });
+            }
+
+            HostedPlugin again (context.bundle);
+            onMessageThread ([&] { again.getInstance().setStateInformation (saved.getData(), (int) saved.getSize()); });
+            auto probe = openAndProbe (context, again, checks);
+            const auto bounds = editorBounds (again);
+            checks.expect (bounds.getWidth() == 1100 && bounds.getHeight() == 700,
+                           "then the project's editor opens at the size of the stored scale 1: " + bounds.toString());
+            again.closeEditor();
 
             checks.printSummary();
             return checks.failures() == 0 ? 0 : 1;
@@ -394,6 +381,8 @@ return seen;
     }
 
     int benchmarkScenario (Context& context);
+    int bridgeScenario (Context& context);
+    int bridgeBenchmarkScenario (Context& context);
 
     const std::map<juce::String, Scenario>& scenarios()
     {
@@ -404,6 +393,8 @@ return seen;
             { "host-killed", hostKilledScenario },
             { "hold", holdScenario },
             { "benchmark", benchmarkScenario },
+            { "bridge", bridgeScenario },
+            { "bridge-benchmark", bridgeBenchmarkScenario },
         };
         return table;
     }
