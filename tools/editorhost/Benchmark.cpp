@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -115,33 +116,33 @@ namespace editorhost
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
 
-        // Each round trip from emitting the call to its completion event in the page;
-        // the page's clock counts whole milliseconds here, so the mean comes from the
-        // whole run's span as well.
+        // Each round trip from the call leaving the page to its completion event
+        // handled there. The page's own clock counts whole milliseconds here, so the
+        // page also posts a mark once the reply has been handled, and the helper's
+        // microsecond arrival times of the call and of its mark give the figure.
         const auto result = probe->evaluate (R"js(
 const backend = window.__JUCE__.backend;
+const post = (text) => window.webkit.messageHandlers.varnelBridge.postMessage(text);
 let nextId = 950000;
 const roundTrip = (params) => new Promise((resolve) => {
   const id = nextId++;
-  const started = performance.now();
   const token = backend.addEventListener("__juce__complete", (event) => {
     if (event.promiseId !== id) return;
     backend.removeEventListener(token);
-    resolve(performance.now() - started);
+    post("editorhost-mark " + id);
+    resolve();
   });
   backend.emitEvent("__juce__invoke", { name: "varnel", params, resultId: id });
 });
 for (let i = 0; i < 30; ++i) await roundTrip(["patch", { values: { decay: 2 + (i % 2) } }]);
-const times = [];
-const runStarted = performance.now();
+const started = performance.now();
 for (let i = 0; i < 500; ++i)
-  times.push(await roundTrip(["patch", { values: { decay: 2 + (i % 10) * 0.5, mix: 30 + (i % 40) } }]));
-const span = performance.now() - runStarted;
-times.sort((a, b) => a - b);
-return { count: times.length, mean: span / times.length, median: times[times.length >> 1],
-         p95: times[Math.floor(times.length * 0.95)], worst: times[times.length - 1] };
+  await roundTrip(["patch", { values: { decay: 2 + (i % 10) * 0.5, mix: 30 + (i % 40) } }]);
+return { first: 950030, count: 500, meanFromPage: (performance.now() - started) / 500 };
 )js", 120.0);
 
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        const auto messages = probe->pageMessages();
         plugin.closeEditor();
         if (! result.ok)
         {
@@ -149,11 +150,32 @@ return { count: times.length, mean: span / times.length, median: times[times.len
             return 1;
         }
 
-        const auto& r = result.value;
-        std::cout << "patch round trip through the browser view (" << (int) r["count"] << " calls, audio running): median "
-                  << juce::String ((double) r["median"], 1) << " ms, mean " << juce::String ((double) r["mean"], 2)
-                  << " ms, 95th percentile " << juce::String ((double) r["p95"], 1) << " ms, worst "
-                  << juce::String ((double) r["worst"], 1) << " ms (target: median < 5 ms)" << std::endl;
+        std::map<int, double> sent, marked;
+        for (const auto& message : messages)
+        {
+            if (message.text.startsWith ("editorhost-mark "))
+                marked[message.text.fromFirstOccurrenceOf (" ", false, false).getIntValue()] = message.arrivedMs;
+            else if (message.text.contains ("\"resultId\":"))
+                sent[message.text.fromLastOccurrenceOf ("\"resultId\":", false, false).getIntValue()] = message.arrivedMs;
+        }
+
+        std::vector<double> times;
+        const int first = (int) result.value["first"];
+        for (int id = first; id < first + (int) result.value["count"]; ++id)
+            if (sent.count (id) != 0 && marked.count (id) != 0)
+                times.push_back (marked[id] - sent[id]);
+        std::sort (times.begin(), times.end());
+        if (times.empty())
+        {
+            std::cerr << "bridge benchmark: no round trip was seen" << std::endl;
+            return 1;
+        }
+
+        std::cout << "patch round trip through the browser view (" << times.size() << " calls, audio running): median "
+                  << juce::String (times[times.size() / 2], 3) << " ms, 95th percentile "
+                  << juce::String (times[times.size() * 95 / 100], 3) << " ms, worst " << juce::String (times.back(), 3)
+                  << " ms; mean on the page's clock " << juce::String ((double) result.value["meanFromPage"], 3)
+                  << " ms (target: median < 5 ms)" << std::endl;
         return 0;
     }
 }
