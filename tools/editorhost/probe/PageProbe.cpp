@@ -7,8 +7,8 @@
 // It also adds a recorder to every document, run right after the editor's own start
 // script and before the page: window.__editorhostProbe notes when the page sends its
 // "initialize" and keeps every "varnelFrame" event with its arrival time. With
-// VARNEL_EDITORHOST_HOLD_INITIALIZE_MS set, the page's first "initialize" is held back
-// that long, so that a test can watch the time before it.
+// VARNEL_EDITORHOST_HOLD_INITIALIZE_MS set, the first "initialize" (the page's own) is
+// held back that long, so that a test can watch the time before it.
 
 #include <HelperProtocol.h>
 
@@ -56,15 +56,18 @@ namespace
   const backend = juce.backend;
   const probe = window.__editorhostProbe = {
     installedAt: performance.now(), holdMs: )js" + std::to_string (holdMs) + R"js(,
-    initializeSentAt: null, frames: [], dropped: 0,
+    held: false, initializeSentAt: null, frames: [], dropped: 0,
   };
   const emit = backend.emitEvent.bind(backend);
   backend.emitEvent = function (eventId, object) {
     const initialize = eventId === "__juce__invoke" && object && Array.isArray(object.params)
       && object.params[0] === "initialize";
-    if (initialize && probe.initializeSentAt === null) {
-      const send = () => { probe.initializeSentAt = performance.now(); emit(eventId, object); };
-      if (probe.holdMs > 0) { setTimeout(send, probe.holdMs); return; }
+    if (initialize) {
+      const send = () => {
+        if (probe.initializeSentAt === null) probe.initializeSentAt = performance.now();
+        emit(eventId, object);
+      };
+      if (probe.holdMs > 0 && !probe.held) { probe.held = true; setTimeout(send, probe.holdMs); return; }
       send();
       return;
     }
