@@ -68,6 +68,10 @@ juce::var VarnelReverbAudioProcessorEditor::handleInitialize()
     // From the next tick on, the page hears the state and the meters.
     pageReady = true;
 
+    // A page that starts afresh (reloaded after its web process went down) holds no
+    // drag: a gesture its predecessor left open would never see its "end".
+    endAllGestures();
+
     auto reply = buildNativeState (processor);
     auto* object = reply.getDynamicObject();
     object->setProperty ("presets", buildPresetList (processor.getParameters()));

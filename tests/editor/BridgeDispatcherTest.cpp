@@ -403,6 +403,13 @@ TEST_F (Bridge, GesturesOpenOnceAndCloseOnce)
     callWith ("apply", changed);
     EXPECT_EQ (host.events, juce::StringArray ({ "begin attack", "set attack", "end attack" }));
 
+    // A page that starts again mid-drag cannot end what its predecessor began.
+    host.events.clear();
+    call ("begin");
+    call ("patch", R"({"values": {"late": 50}})");
+    call ("initialize");
+    EXPECT_EQ (host.events, juce::StringArray ({ "begin late_diff", "set late_diff", "end late_diff" }));
+
     // A gesture still open when the window closes is ended by the editor.
     host.events.clear();
     call ("begin");
