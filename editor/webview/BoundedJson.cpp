@@ -513,7 +513,7 @@ namespace webview
 
             if (v.isString())
             {
-                const auto& text = v.toString();
+                const auto text = v.toString();
                 writeString (out, { text.toRawUTF8(), text.getNumBytesAsUTF8() });
             }
             else if (v.isBool())
@@ -545,7 +545,7 @@ namespace webview
                     if (i > 0)
                         out += oneLine ? ", " : ",";
                     newLine (indent + 1);
-                    const auto& name = properties.getName (i).toString();
+                    const juce::String name = properties.getName (i).toString(); // a copy: getName gives a temporary
                     writeString (out, { name.toRawUTF8(), name.getNumBytesAsUTF8() });
                     out += ": ";
                     write (out, properties.getValueAt (i), oneLine, indent + 1);
