@@ -37,9 +37,9 @@ namespace editorhost
         hosted::HostRecorder host (plugin.getInstance());
         AudioThread audio (plugin.getInstance());
 
-        // The page's own "initialize" waits 600 ms in the page, so that the time
-        // before it can be watched.
-        onMessageThread ([] { ::setenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS", "600", 1); });
+        // The page's own "initialize" waits 400 ms in the page, so that the time
+        // before it can be watched (not longer: the page gives up on a request after 5 s).
+        onMessageThread ([] { ::setenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS", "400", 1); });
         auto probe = openAndProbe (context, plugin, checks);
         onMessageThread ([] { ::unsetenv ("VARNEL_EDITORHOST_HOLD_INITIALIZE_MS"); });
         if (probe == nullptr)
@@ -60,7 +60,7 @@ return { heldFor: p.initializeSentAt - p.installedAt, before: p.frames.length - 
 )js");
         const auto& s = start.value;
         checks.expect (s.isObject(), "the recorder runs in the page ahead of it: " + json (s) + start.error);
-        checks.expect ((double) s["heldFor"] >= 550.0, "the page's initialize was held back for " + juce::String ((double) s["heldFor"], 0) + " ms");
+        checks.expect ((double) s["heldFor"] >= 380.0, "the page's initialize was held back for " + juce::String ((double) s["heldFor"], 0) + " ms");
         checks.expect (s.hasProperty ("before") && (int) s["before"] == 0, "no frame reaches the page before initialize: " + json (s["before"]));
         // The page's clock also counts its own stalls (a page starting on a software
         // renderer can be busy for a while), hence the wide bound.
