@@ -133,8 +133,31 @@ namespace webview
 
         void shutDown()
         {
-            embedded.reset();
+            // The framework's embedding component answers each resize of the embedded
+            // window with a message that points back at itself. Deleted at once, a
+            // window closed right after a resize would leave that message pointing at
+            // freed memory. So it is taken off the view now, and deleted only behind
+            // every message already queued, once the helper and its window are gone.
+            std::unique_ptr<juce::XEmbedComponent> leaving (std::move (embedded));
+            if (leaving != nullptr)
+                owner.removeChildComponent (leaving.get());
+
             process.stop();
+
+            if (leaving != nullptr)
+                deleteAfterQueuedMessages (std::move (leaving));
+        }
+
+        static void deleteAfterQueuedMessages (std::unique_ptr<juce::XEmbedComponent> component)
+        {
+            // Two turns of the queue: the first also lets the X events still waiting for
+            // the window be read, and whatever they post lines up before the second.
+            // A message that never runs deletes the component when it is dropped.
+            auto held = std::make_shared<std::unique_ptr<juce::XEmbedComponent>> (std::move (component));
+            juce::MessageManager::callAsync ([held]
+            {
+                juce::MessageManager::callAsync ([held] { held->reset(); });
+            });
         }
 
         static std::optional<juce::String> readText (const std::string& bytes)

@@ -235,6 +235,11 @@ namespace editorhost
 
     void HostedPlugin::closeEditor()
     {
+        // JUCE's hosting embeds the plug-in's window with the framework's embedding
+        // component, which answers a resize with a message pointing back at itself:
+        // the X events of a last resize are let in and their messages run first.
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        onMessageThread ([] {});
         onMessageThread ([&]
         {
             if (editor != nullptr && instance != nullptr)
