@@ -52,38 +52,49 @@ namespace editorhost
         return display;
     }
 
-    // Starts Xvfb on a free display; its pid, or -1.
+    // Starts Xvfb on a display of its own; its pid, or -1. The numbers start well
+    // above 0: a JUCE program without a DISPLAY tries :0, and other tests running
+    // beside this one must never find our server there and lose it when it ends.
     inline int startXvfb()
     {
-        int ready[2];
-        if (::pipe (ready) != 0)
-            return -1;
-
-        const auto pid = ::fork();
-        if (pid == 0)
+        for (int display = 90; display < 190; ++display)
         {
+            const auto number = std::to_string (display);
+            if (::access (std::string ("/tmp/.X").append (number).append ("-lock").c_str(), F_OK) == 0)
+                continue;
+
+            int ready[2];
+            if (::pipe (ready) != 0)
+                return -1;
+
+            const auto pid = ::fork();
+            if (pid == 0)
+            {
+                ::close (ready[0]);
+                const auto name = std::string (":").append (number);
+                const auto fd = std::to_string (ready[1]);
+                ::execlp ("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24",
+                          "-nolisten", "tcp", "-noreset", (char*) nullptr);
+                ::_exit (127);
+            }
+
+            ::close (ready[1]);
+            std::string shown;
+            char c = 0;
+            while (::read (ready[0], &c, 1) == 1 && c != '\n')
+                shown += c;
             ::close (ready[0]);
-            const auto fd = std::to_string (ready[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x1600x24",
-                      "-nolisten", "tcp", "-noreset", (char*) nullptr);
-            ::_exit (127);
-        }
 
-        ::close (ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read (ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close (ready[0]);
+            if (! shown.empty())
+            {
+                ::setenv ("DISPLAY", std::string (":").append (shown).c_str(), 1);
+                return pid;
+            }
 
-        if (number.empty())
-        {
+            // another server took this number first: try the next
             ::kill (pid, SIGTERM);
             ::waitpid (pid, nullptr, 0);
-            return -1;
         }
-
-        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
-        return pid;
+        return -1;
     }
 }
