@@ -72,13 +72,17 @@ describe('rotary controls', () => {
     });
 
     it('merge the moves made while a patch is in flight into the next one', async () => {
-        const { page, context } = await readyPage({ latencyMs: 60 });
+        const { page, context } = await readyPage({ hold: ['patch'] });
         await drag(page, 'size', -96, { steps: 24 });
-        await page.waitForFunction(() => window.__fakeJuce.log.some((entry) => entry.name === 'end'));
-        await settle(page, 20);
-        const sent = await soundRequests(page);
-        const values = patchValues(sent, 'size');
-        expect(values.length).toBeLessThan(12);
+        // Every move after the first waited behind a held patch: they went out as one.
+        while (!(await page.evaluate(() => window.__fakeJuce.log.some((entry) => entry.name === 'end')))) {
+            await page.evaluate(() => window.__fakeJuce.release());
+            await settle(page);
+        }
+        await settle(page);
+        const values = patchValues(await soundRequests(page), 'size');
+        expect(values.length).toBeGreaterThan(0);
+        expect(values.length).toBeLessThanOrEqual(2);
         expect(values.at(-1)).toBe(60);
         expect(await dialValue(page, 'size')).toBe(60);
         await context.close();

@@ -4,12 +4,13 @@
 // and lets a test send "varnelFrame" events. window.__fakeJuceConfig tunes it:
 //   initialize: 'ok' | 'error' | 'never' | 'null'   how "initialize" answers
 //   latencyMs:  delay of every completion (default 0: next timer turn)
+//   hold:       [requestName]   replies wait until window.__fakeJuce.release()
 //   errors:     { requestName: 'error text' }        requests that fail
 //   snap:       { pageKey: step }                    coarser steps than the knobs'
 //   values, mode, bypass, ui, presets                the editor's starting state
 //   (a preset saved with "savePreset" joins `presets`)
 (() => {
-    const config = Object.assign({ initialize: 'ok', latencyMs: 0, errors: {}, snap: {}, build: '2026.09.10' }, window.__fakeJuceConfig || {});
+    const config = Object.assign({ initialize: 'ok', latencyMs: 0, hold: [], errors: {}, snap: {}, build: '2026.09.10' }, window.__fakeJuceConfig || {});
     const ranges = {
         decay: [0.2, 20, 0.01], predelay: [0, 250, 0.1], mix: [0, 100, 0.1], highHz: [1000, 20000, 1],
         highDb: [-24, 0, 0.1], bassHz: [100, 10000, 1], bassMult: [0.25, 4, 0.01], size: [0, 100, 0.1],
@@ -30,6 +31,7 @@
     };
     const listeners = new Map();
     const log = [];
+    const held = [];
 
     const round4 = (value) => Math.round(value * 10000) / 10000;
     function snapped(key, value) {
@@ -105,7 +107,12 @@
             log.push({ name, payload, time: performance.now() });
             const result = answer(name, payload);
             if (result === undefined) return;
-            setTimeout(() => deliver('__juce__complete', { promiseId: message.resultId, result }), config.latencyMs);
+            const reply = { promiseId: message.resultId, result };
+            if (config.hold.includes(name)) {
+                held.push(reply);
+                return;
+            }
+            setTimeout(() => deliver('__juce__complete', reply), config.latencyMs);
         },
         addEventListener(event, listener) {
             if (!listeners.has(event)) listeners.set(event, []);
@@ -129,6 +136,12 @@
         },
         emitFrame(frames = []) {
             deliver('varnelFrame', Object.assign(nativeState(), { frames }));
+        },
+        // Delivers the held replies; returns how many there were.
+        release() {
+            const replies = held.splice(0);
+            for (const reply of replies) deliver('__juce__complete', reply);
+            return replies.length;
         },
         complete(promiseId, result) {
             deliver('__juce__complete', { promiseId, result });
