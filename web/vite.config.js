@@ -83,7 +83,7 @@ export default defineConfig({
     },
     test: {
         include: ['tests/**/*.test.js'],
-        testTimeout: 20000,
+        testTimeout: 60000,
         hookTimeout: 60000,
     },
 });

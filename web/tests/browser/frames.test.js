@@ -47,7 +47,7 @@ describe('"varnelFrame"', () => {
     });
 
     it('is not taken over while a gesture is open or a request is queued', async () => {
-        const { page, context } = await openPage(browser, server.url, { backend: { latencyMs: 150 } });
+        const { page, context } = await openPage(browser, server.url, { backend: { hold: ['end'] } });
         await waitForReady(page);
         await settle(page);
         const { x, y } = await dialCentre(page, 'mix');
@@ -57,10 +57,12 @@ describe('"varnelFrame"', () => {
         await settle(page, 1);
         expect(await dialValue(page, 'decay')).toBe(3.99);
         await page.mouse.up();
-        // "end" is queued and in flight for 150 ms: frames still wait.
+        // "end" is in flight until its reply is released: frames still wait.
+        await page.waitForFunction(() => window.__fakeJuce.log.some((entry) => entry.name === 'end'));
         await automate(page, { decay: 9 });
         await settle(page, 1);
         expect(await dialValue(page, 'decay')).toBe(3.99);
+        await page.evaluate(() => window.__fakeJuce.release());
         await page.waitForFunction(() => document.getElementById('knob-decay').getAttribute('aria-valuenow') === '9', null, { timeout: 2000 });
         await context.close();
     });
