@@ -14,16 +14,6 @@ namespace editorhost
 {
     namespace
     {
-        juce::AudioProcessorParameter* parameter (HostedPlugin& plugin, const char* id)
-        {
-            return plugin.getInstance().getParameters()[hosted::parameterOrder().indexOf (id)];
-        }
-
-        juce::String textOf (HostedPlugin& plugin, const char* id)
-        {
-            return onMessageThread ([&] { return parameter (plugin, id)->getCurrentValueAsText(); });
-        }
-
         constexpr const char* recorder = "window.__editorhostProbe";
     }
 
@@ -85,7 +75,7 @@ return { heldFor: p.initializeSentAt - p.installedAt, before: p.frames.length - 
         host.clear();
         const auto patched = probe->evaluate (callVarnel (R"(["patch", {"values": {"decay": 7.25}}])", 900002)).value;
         checks.expect ((double) patched["values"]["decay"] == 7.25, "patch answers with the new state: " + json (patched["values"]["decay"]));
-        checks.expect (textOf (plugin, "decay") == "7.25 s", "the host's decay parameter moved: " + textOf (plugin, "decay"));
+        checks.expect (hostText (plugin, "decay") == "7.25 s", "the host's decay parameter moved: " + hostText (plugin, "decay"));
         auto events = host.events();
         checks.expect (host.count ("begin decay") == 1 && host.count ("end decay") == 1 && host.count ("set decay") >= 1
                            && events.indexOf ("begin decay") < events.indexOf ("set decay")
@@ -103,7 +93,7 @@ return { heldFor: p.initializeSentAt - p.installedAt, before: p.frames.length - 
         events = host.events();
         checks.expect (host.count ("begin mix") == 1 && host.count ("end mix") == 1 && events.indexOf ("end mix") == events.size() - 1,
                        "end closes it once, after the last value: " + events.joinIntoString (", "));
-        checks.expect (textOf (plugin, "mix") == "40.0 %", "the host's mix is 40 %: " + textOf (plugin, "mix"));
+        checks.expect (hostText (plugin, "mix") == "40.0 %", "the host's mix is 40 %: " + hostText (plugin, "mix"));
 
         //==============================================================================
         // Frames: every 33 ms, with the meters of the audio that runs.
@@ -141,7 +131,7 @@ return { count: frames.length, median: gaps[gaps.length >> 1], worst: gaps[gaps.
         // Host automation reaches the page with the next frame.
         onMessageThread ([&]
         {
-            auto* mix = parameter (plugin, "mix");
+            auto* mix = hostParameter (plugin, "mix");
             mix->setValue (mix->getValueForText ("55"));
         });
         const auto automated = probe->evaluate (juce::String (R"js(

@@ -1,4 +1,5 @@
 #include "EditorHost.h"
+#include "ParameterOrder.h"
 
 #include <BoundedJson.h>
 
@@ -46,6 +47,12 @@ namespace editorhost
             std::cout << "  FAIL  " << what << std::endl;
         }
         return condition;
+    }
+
+    bool Checks::expectWithin (double seconds, const std::function<bool()>& condition, const std::function<juce::String()>& what)
+    {
+        const auto held = waitUntil (condition, seconds);
+        return expect (held, what());
     }
 
     void Checks::printSummary() const
@@ -420,5 +427,157 @@ return await new Promise((resolve) => {
         if (probe != nullptr)
             checks.expect (waitForPage (*probe), "the page loads");
         return probe;
+    }
+
+    juce::String withPageActions (const juce::String& functionBody)
+    {
+        return R"js(
+const nextFrame = () => new Promise((resolve) => setTimeout(resolve, 16));
+const hit = (selector) => {
+  const named = document.querySelector(selector);
+  if (!named) throw new Error("nothing is " + selector);
+  const element = named.localName === "input" && named.closest("label") ? named.closest("label") : named;
+  const box = element.getBoundingClientRect();
+  const x = box.left + box.width / 2, y = box.top + box.height / 2;
+  const target = document.elementFromPoint(x, y);
+  if (!target || !(element === target || element.contains(target)))
+    throw new Error(selector + " is covered by " + (target ? target.outerHTML.slice(0, 80) : "nothing"));
+  return { target, x, y };
+};
+const send = (target, type, x, y, buttons) => {
+  const common = { bubbles: true, cancelable: true, composed: true, view: window, clientX: x, clientY: y, buttons,
+                   button: type.endsWith("move") ? -1 : 0 };
+  const event = type.startsWith("pointer") ? new PointerEvent(type, { ...common, pointerId: 1, pointerType: "mouse", isPrimary: true })
+              : new MouseEvent(type, { ...common, detail: 1 });
+  target.dispatchEvent(event);
+};
+const click = async (selector) => {
+  const { target, x, y } = hit(selector);
+  send(target, "pointerdown", x, y, 1); send(target, "mousedown", x, y, 1);
+  send(target, "pointerup", x, y, 0); send(target, "mouseup", x, y, 0); send(target, "click", x, y, 0);
+  await nextFrame();
+};
+const drag = async (selector, pixels, steps) => {
+  const { target, x, y } = hit(selector);
+  send(target, "pointerdown", x, y, 1);
+  for (let i = 1; i <= steps; ++i) { await nextFrame(); send(target, "pointermove", x, y - pixels * i / steps, 1); }
+  await nextFrame();
+  send(target, "pointerup", x, y - pixels, 0);
+  await nextFrame();
+};
+)js" + functionBody;
+    }
+
+    bool waitForReady (PageProbe& probe, double seconds)
+    {
+        return probe.waitForTrue ("return !!(window.__varnelStudio && window.__varnelStudio.nativeReady)"
+                                  " && !document.documentElement.classList.contains('native-loading');", seconds);
+    }
+
+    juce::AudioProcessorParameter* hostParameter (HostedPlugin& plugin, const juce::String& id)
+    {
+        return plugin.getInstance().getParameters()[hosted::parameterOrder().indexOf (id)];
+    }
+
+    juce::String hostText (HostedPlugin& plugin, const juce::String& id)
+    {
+        return onMessageThread ([&] { return hostParameter (plugin, id)->getCurrentValueAsText(); });
+    }
+
+    namespace
+    {
+        // The plug-in's own state inside the host's: the framework's binary XML form,
+        // its length in the word after the magic.
+        std::unique_ptr<juce::XmlElement> readBinaryXml (const juce::MemoryBlock& block)
+        {
+            if (block.getSize() < 8 || std::memcmp (block.getData(), "VC2!", 4) != 0)
+                return {};
+            const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+            if (length <= 0 || (size_t) length + 8 > block.getSize())
+                return {};
+            return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, length));
+        }
+    }
+
+    juce::var readEditorState (HostedPlugin& plugin)
+    {
+        juce::MemoryBlock hostState;
+        onMessageThread ([&] { plugin.getInstance().getStateInformation (hostState); });
+
+        // The host keeps the component's state base64-encoded in its own XML.
+        const auto host = readBinaryXml (hostState);
+        auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock pluginState;
+        if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText().trim()))
+            return {};
+
+        const auto tree = readBinaryXml (pluginState);
+        if (tree == nullptr)
+            return {};
+        return webview::parseJson (tree->getStringAttribute ("editorState").toStdString()).value_or (juce::var());
+    }
+
+    juce::Image captureCurrent (HostedPlugin& plugin, PageProbe& probe, const juce::File& pngFile, double seconds)
+    {
+        // Six pixels in the window's corner, outside the page's own rounded box.
+        const auto marked = [] (const juce::Image& shot)
+        {
+            const auto c = shot.getPixelAt (2, 2);
+            return c.getRed() > 240 && c.getGreen() < 16 && c.getBlue() > 240;
+        };
+        const auto setMark = [&] (bool on)
+        {
+            return probe.evaluate (on ? R"js(
+const mark = document.createElement("div");
+mark.id = "editorhost-corner";
+mark.style.cssText = "position:fixed;left:0;top:0;width:6px;height:6px;z-index:2147483647;background:#ff00ff";
+document.documentElement.appendChild(mark);
+return true;
+)js" : "document.getElementById('editorhost-corner').remove(); return true;").ok;
+        };
+
+        juce::Image shot;
+        const auto take = [&] { shot = captureWindow (plugin.getWindowId(), pngFile); return shot.isValid(); };
+        if (! setMark (true) || ! waitUntil ([&] { return take() && marked (shot); }, seconds))
+            return {};
+        if (! setMark (false) || ! waitUntil ([&] { return take() && ! marked (shot); }, seconds))
+            return {};
+        return shot;
+    }
+
+    bool showsInterface (const juce::Image& shot, juce::String& description)
+    {
+        if (! shot.isValid())
+        {
+            description = "no screenshot";
+            return false;
+        }
+
+        // Colours to four bits a channel: how many there are, and the share of the
+        // commonest (a page's background may take much of it, never nearly all).
+        std::map<int, int> counts;
+        for (int y = 0; y < shot.getHeight(); y += 2)
+            for (int x = 0; x < shot.getWidth(); x += 2)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                ++counts[(c.getRed() >> 4) << 8 | (c.getGreen() >> 4) << 4 | (c.getBlue() >> 4)];
+            }
+        int total = 0, commonest = 0;
+        for (const auto& [colour, n] : counts)
+        {
+            total += n;
+            commonest = std::max (commonest, n);
+        }
+        const auto share = (double) commonest / (double) total;
+        description = juce::String (shot.getWidth()) + "x" + juce::String (shot.getHeight()) + ", " + juce::String ((int) counts.size())
+                    + " colours, the commonest on " + juce::String (100.0 * share, 1) + " %";
+        return counts.size() >= 48 && share < 0.9;
+    }
+
+    bool closeAndWait (HostedPlugin& plugin, PageProbe& probe)
+    {
+        const auto helper = probe.getHelperPid();
+        plugin.closeEditor();
+        return waitUntil ([&] { return ! processExists (helper); }, 10.0);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -51,6 +52,8 @@ namespace editorhost
     {
     public:
         bool expect (bool condition, const juce::String& what);
+        /** Waits up to seconds for the condition, then reports it, described as it then is. */
+        bool expectWithin (double seconds, const std::function<bool()>& condition, const std::function<juce::String()>& what);
         int failures() const noexcept { return failed; }
         void printSummary() const;
 
@@ -195,6 +198,39 @@ namespace editorhost
 
     /** Opens the plug-in's editor and takes the probe of its helper once the page has loaded. */
     std::unique_ptr<PageProbe> openAndProbe (Context& context, HostedPlugin& plugin, Checks& checks);
+
+    /** A page script with the actions of a user's pointer in front of it: hit(selector)
+        finds what the pointer meets at the centre of an element (a radio button's
+        label for the button; it throws when something else covers it),
+        click(selector) presses and releases there, drag(selector, pixels, steps) drags
+        upwards by that many pixels in steps a frame apart. Each dispatches the pointer
+        and mouse events a browser would. */
+    juce::String withPageActions (const juce::String& functionBody);
+
+    /** Until the page has had its answer to "initialize" and left its loading look. */
+    bool waitForReady (PageProbe& probe, double seconds = 30.0);
+
+    /** The host's parameter of one of the plug-in's IDs ("decay", "category", ...), and
+        its value as the host shows it (message thread taken care of). */
+    juce::AudioProcessorParameter* hostParameter (HostedPlugin& plugin, const juce::String& id);
+    juce::String hostText (HostedPlugin& plugin, const juce::String& id);
+
+    /** The interface state inside the instance's saved state, as the host would store it. */
+    juce::var readEditorState (HostedPlugin& plugin);
+
+    /** A screenshot of the window showing the page as it is at the call, written as PNG.
+        What the screen shows can be seconds behind the page (its first frame waits for
+        the particle field's shaders on a software renderer), so a small mark goes
+        onto the page until the screen shows it, then comes off until the screen shows
+        that: the picture without it is of a frame after everything before the call.
+        An invalid image when the screen never caught up. */
+    juce::Image captureCurrent (HostedPlugin& plugin, PageProbe& probe, const juce::File& pngFile, double seconds = 30.0);
+
+    /** Whether a screenshot shows an interface: not one flat colour, not nearly empty. */
+    bool showsInterface (const juce::Image& shot, juce::String& description);
+
+    /** Closes the editor and waits for its helper to end. */
+    bool closeAndWait (HostedPlugin& plugin, PageProbe& probe);
 
     using Scenario = std::function<int (Context&)>;
     const std::map<juce::String, Scenario>& scenarios();

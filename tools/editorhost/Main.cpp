@@ -73,11 +73,13 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    // Everything the helpers write (WebKit's storage and caches) stays in a
-    // temporary home of this run; the probe rides along in GTK_MODULES.
+    // Everything the plug-in and its helpers write (user presets, preferences,
+    // WebKit's storage and caches) stays in a temporary home of this run; the probe
+    // rides along in GTK_MODULES.
     const juce::TemporaryFile home;
     for (const auto* folder : { "data", "cache", "config", "preferences" })
         home.getFile().getChildFile (folder).createDirectory();
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_DATA_HOME", home.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CACHE_HOME", home.getFile().getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getFile().getChildFile ("config").getFullPathName().toRawUTF8(), 1);

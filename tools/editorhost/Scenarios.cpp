@@ -18,36 +18,6 @@ namespace editorhost
     {
         constexpr const char* buildLabel = "2026.09.10";
 
-        // The plug-in's own state inside the host's: the framework's binary XML form,
-        // its length in the word after the magic.
-        std::unique_ptr<juce::XmlElement> readBinaryXml (const juce::MemoryBlock& block)
-        {
-            if (block.getSize() < 8 || std::memcmp (block.getData(), "VC2!", 4) != 0)
-                return {};
-            const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-            if (length <= 0 || (size_t) length + 8 > block.getSize())
-                return {};
-            return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, length));
-        }
-
-        juce::var readEditorState (HostedPlugin& plugin)
-        {
-            juce::MemoryBlock hostState;
-            onMessageThread ([&] { plugin.getInstance().getStateInformation (hostState); });
-
-            // The host keeps the component's state base64-encoded in its own XML.
-            const auto host = readBinaryXml (hostState);
-            auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
-            juce::MemoryBlock pluginState;
-            if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText().trim()))
-                return {};
-
-            const auto tree = readBinaryXml (pluginState);
-            if (tree == nullptr)
-                return {};
-            return webview::parseJson (tree->getStringAttribute ("editorState").toStdString()).value_or (juce::var());
-        }
-
         bool near (juce::Colour a, juce::Colour b)
         {
             return std::abs (a.getRed() - b.getRed()) < 12 && std::abs (a.getGreen() - b.getGreen()) < 12
@@ -383,6 +353,10 @@ return seen;
     int benchmarkScenario (Context& context);
     int bridgeScenario (Context& context);
     int bridgeBenchmarkScenario (Context& context);
+    int controlsScenario (Context& context);
+    int audioScenario (Context& context);
+    int presetsScenario (Context& context);
+    int projectScenario (Context& context);
 
     const std::map<juce::String, Scenario>& scenarios()
     {
@@ -395,6 +369,10 @@ return seen;
             { "benchmark", benchmarkScenario },
             { "bridge", bridgeScenario },
             { "bridge-benchmark", bridgeBenchmarkScenario },
+            { "controls", controlsScenario },
+            { "audio", audioScenario },
+            { "presets", presetsScenario },
+            { "project", projectScenario },
         };
         return table;
     }
