@@ -61,6 +61,13 @@ namespace editorhost
 
             // Let the page settle before its memory is counted.
             std::this_thread::sleep_for (std::chrono::milliseconds (2000));
+            if (round == 0)
+            {
+                // The bundle carries whichever page it was built with (VARNEL_PAGE_DIST_DIR).
+                const auto full = probe->evaluate ("return !!window.__varnelStudio;");
+                std::cout << "page: " << (full.ok && (bool) full.value ? "the full page from web/" : "not the full page (a start-up shell?)")
+                          << std::endl;
+            }
             long helperKb = proportionalSetSizeKb (probe->getHelperPid());
             const auto webProcesses = descendantsOf (probe->getHelperPid());
             juce::String breakdown = "helper " + juce::String (helperKb / 1024.0, 1);
