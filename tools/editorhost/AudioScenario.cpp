@@ -1,7 +1,7 @@
 // The full page while audio runs through the plug-in on a thread of the host, as a
 // real host's audio thread would: the meters rise, the particle field moves (or,
 // where the browser has no WebGL, the page says so instead) and the status line says
-// the reverb is playing; once the audio stops it says so no more.
+// the reverb is playing (kept as a screenshot); once the audio stops it says so no more.
 
 #include "EditorHost.h"
 
@@ -66,6 +66,11 @@ return { meters, inputPeak: document.getElementById("input-peak").textContent,
                              [&] { return "the status line says the reverb is playing: " + json (last["status"]); });
         checks.expect (read()["audio"].toString() == juce::String::fromUTF8 ("48 kHz · Stereo · DAW"),
                        "the audio line shows the host's set-up: " + json (read()["audio"]));
+
+        juce::String description;
+        const auto png = context.artifacts.getChildFile ("audio.png");
+        const auto shown = showsInterface (captureCurrent (plugin, *probe, png), description);
+        checks.expect (shown, "the screenshot " + png.getFileName() + " shows the playing interface (" + description + ")");
 
         const auto blocks = audio->blocks.load();
         audio.reset();
