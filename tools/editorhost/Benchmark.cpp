@@ -59,15 +59,16 @@ namespace editorhost
                 return false;
             }, 20.0);
 
-            // Let the page settle before its memory is counted.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2000));
+            // The page settles before its memory is counted: the full page once it is
+            // ready and its particle field has drawn, then two seconds more.
+            const auto full = probe->evaluate ("return !!window.__varnelStudio;");
+            const auto fullPage = full.ok && (bool) full.value;
             if (round == 0)
-            {
                 // The bundle carries whichever page it was built with (VARNEL_PAGE_DIST_DIR).
-                const auto full = probe->evaluate ("return !!window.__varnelStudio;");
-                std::cout << "page: " << (full.ok && (bool) full.value ? "the full page from web/" : "not the full page (a start-up shell?)")
-                          << std::endl;
-            }
+                std::cout << "page: " << (fullPage ? "the full page from web/" : "not the full page (a start-up shell?)") << std::endl;
+            if (fullPage)
+                probe->waitForTrue ("const s = window.__varnelStudio; return !!s.nativeReady && (!s.scene || s.scene.frameCount >= 3);", 30.0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2000));
             long helperKb = proportionalSetSizeKb (probe->getHelperPid());
             const auto webProcesses = descendantsOf (probe->getHelperPid());
             juce::String breakdown = "helper " + juce::String (helperKb / 1024.0, 1);
