@@ -81,6 +81,20 @@ export function findLayoutFaults() {
         }
     }
 
+    // Titles side by side: their texts keep a visible space between them.
+    const textBox = (element) => {
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        return range.getBoundingClientRect();
+    };
+    for (const row of app.querySelectorAll('.meter-titles')) {
+        const titles = [...row.children].filter(visible);
+        for (let i = 1; i < titles.length; i += 1) {
+            const gap = textBox(titles[i]).left - textBox(titles[i - 1]).right;
+            if (gap < 2.5) faults.push(`text of ${name(titles[i - 1])} runs into ${name(titles[i])} (${gap.toFixed(1)} px apart)`);
+        }
+    }
+
     // Read-out fields: the shown value must fit the field's content box.
     const canvas = document.createElement('canvas').getContext('2d');
     for (const field of app.querySelectorAll('input.knob-field')) {
