@@ -3,6 +3,7 @@
 #include "VectorTargets.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dsp_engines
 {
@@ -77,6 +78,17 @@ VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* o
     prefetch ((start + (uint32_t) n) & mask);
 }
 
+void HallDelayLine::refreshMirrorBlock() noexcept
+{
+    // A ring smaller than the mirror (a delay of a few samples) repeats in it.
+    const auto size = mask + 1;
+    if (size >= (uint32_t) maxBlock)
+        std::memcpy (buffer + size, buffer, (size_t) maxBlock * sizeof (float));
+    else
+        for (uint32_t p = size; p < size + maxBlock; ++p)
+            buffer[p] = buffer[p & mask];
+}
+
 void HallDelayLine::prefetch (uint32_t slot) const noexcept
 {
     __builtin_prefetch (buffer + slot, 0, 2);
@@ -94,8 +106,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noe
     for (int j = 0; j < n;)
     {
         const auto run = std::min ((uint32_t) (n - j), size - slot);
-        for (uint32_t i = 0; i < run; ++i)
-            buffer[slot + i] = in[j + (int) i];
+        std::memcpy (buffer + slot, in + j, run * sizeof (float));
         j += (int) run;
         slot = (slot + run) & mask;
     }
@@ -105,8 +116,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noe
     __builtin_prefetch (buffer + writeIndex + 31, 1, 2);
 
     if (touchesStart)
-        for (uint32_t p = size; p < size + maxBlock; ++p)
-            buffer[p] = buffer[p & mask];
+        refreshMirrorBlock();
 }
 
 } // namespace dsp_engines

@@ -95,6 +95,7 @@ public:
 
 private:
     void prefetch (uint32_t slot) const noexcept;
+    void refreshMirrorBlock() noexcept;
 
     void refreshMirror (uint32_t slot, float x) noexcept
     {
