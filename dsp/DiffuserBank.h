@@ -29,7 +29,8 @@ public:
     using StepLengths = std::array<float, stepCount>;
 
     /** Designs the steps for the rate from the step lengths (ms) and the seed, and
-        allocates every line for up to 2.5 times its base delay. */
+        allocates every line for up to 2.5 times its base delay (plus room to read a
+        block right after writing it). */
     void prepare (double sampleRate, const StepLengths& stepLengthsMs, uint32_t seed);
 
     /** Zeroes every line; the design stays. */
@@ -49,6 +50,7 @@ public:
 
 private:
     void setScale (float scale) noexcept;
+    void mixStep (size_t step, int n) noexcept;
 
     size_t numSteps = stepCount;
     std::array<std::array<HallDelayLine, 16>, stepCount> lines;

@@ -19,12 +19,13 @@ int HallDelayLine::maxDelayFor (double capacity) noexcept
     return (int) capacity;
 }
 
-void HallDelayLine::allocate (double capacity)
+void HallDelayLine::allocate (double capacity, bool blockWindows)
 {
     maxDelay = maxDelayFor (capacity);
 
+    const auto needed = (uint32_t) maxDelay + (blockWindows ? (uint32_t) maxBlock + 1 : 4);
     uint32_t size = 1;
-    while (size < (uint32_t) maxDelay + 4)
+    while (size < needed)
         size <<= 1;
 
     storage.assign ((size_t) size + maxBlock, 0.0f);

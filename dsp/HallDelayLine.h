@@ -28,8 +28,10 @@ public:
         float frac = 0.0f;
     };
 
-    /** Sizes for the whole part of capacity (at least 1) and clears. */
-    void allocate (double capacity);
+    /** Sizes for the whole part of capacity (at least 1) and clears. With
+        blockWindows the ring also has room for blockWindow at every delay it
+        honours. */
+    void allocate (double capacity, bool blockWindows = false);
 
     void write (float x) noexcept
     {
@@ -79,6 +81,20 @@ public:
         read at the tap returns right after that sample's write, times gain: the
         same as n write-then-read steps. out must not alias in. */
     void processBlock (const float* in, float* out, int n, Tap tap, float gain = 1.0f) noexcept;
+
+    /** Right after a writeBlock of n samples: where the reads of those n steps at
+        the tap begin. Sample j of the block reads window[j + 1] and window[j] (the
+        ring's mirror keeps the n + 1 values contiguous). It holds what the steps
+        read only while tap.whole + n + 1 <= getSize(), which allocate with
+        blockWindows makes sure of: a longer delay would reach slots the block
+        has just overwritten. */
+    const float* blockWindow (Tap tap, int n) const noexcept
+    {
+        return buffer + ((writeIndex - (uint32_t) n - tap.whole - 1) & mask);
+    }
+
+    /** Fetches the window of the next block at the tap into the cache. */
+    void prefetchNextWindow (Tap tap) const noexcept { prefetch ((writeIndex - tap.whole - 1) & mask); }
 
     const float* data() const noexcept { return buffer; }
     uint32_t getMask() const noexcept { return mask; }

@@ -187,6 +187,60 @@ TEST (DiffuserBank, ImpulseBecomesADenseEnergyPreservingWash)
         EXPECT_EQ (v, 0.0f);
 }
 
+// The bank's blocks are exactly its steps taken sample by sample: every line
+// written then read at scale × its base delay, times its polarity, then the
+// butterfly, at short and long scales (the longest beyond the lines' capacity).
+TEST (DiffuserBank, BlocksMatchSampleBySampleSteps)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (float scale : { 0.0f, 0.37f, 1.0f, 1.3f, 2.5f, 4.0f })
+    {
+        DiffuserBank bank;
+        bank.prepare (48000.0, concertSteps, concertSeed);
+        bank.rotation = Rotation::fromAngle (0.3f);
+
+        std::array<std::array<HallDelayLine, 16>, DiffuserBank::stepCount> lines;
+        for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+            for (size_t k = 0; k < 16; ++k)
+                lines[i][k].allocate (bank.line (i, k).getMaxDelay());
+
+        for (int round = 0; round < 300; ++round)
+        {
+            const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+            HallBlock block {};
+            for (size_t k = 0; k < 16; ++k)
+                for (int j = 0; j < n; ++j)
+                    block[k][(size_t) j] = signal (random);
+
+            auto expected = block;
+            for (int j = 0; j < n; ++j)
+            {
+                HallChannels x;
+                for (size_t k = 0; k < 16; ++k)
+                    x[k] = expected[k][(size_t) j];
+                for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+                {
+                    for (size_t k = 0; k < 16; ++k)
+                    {
+                        lines[i][k].write (x[k]);
+                        x[k] = lines[i][k].read (scale * bank.baseDelay (i, k)) * bank.polarity (i, k);
+                    }
+                    butterflyMix16 (bank.rotation, x, true);
+                }
+                for (size_t k = 0; k < 16; ++k)
+                    expected[k][(size_t) j] = x[k];
+            }
+
+            bank.processBlock (block, n, scale);
+            for (size_t k = 0; k < 16; ++k)
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ (block[k][(size_t) j], expected[k][(size_t) j]) << scale << " " << round << " " << k << " " << j;
+        }
+    }
+}
+
 TEST (ButterflyMix16, SpecialAnglesAndEnergy)
 {
     const auto quarter = Rotation::fromAngle (0.785398185f);
