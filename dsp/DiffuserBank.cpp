@@ -61,29 +61,28 @@ VARNEL_VECTOR_CLONES void DiffuserBank::processBlock (HallBlock& x, int n, float
 
     // Each step's input goes into its lines first (they have room for that at any
     // tap); the step then reads its delayed block straight from the rings and
-    // mixes it on the way into `delayed`, which becomes the next step's input.
+    // mixes it on the way (through `delayed`) into `mixed`, the next step's input.
     for (size_t k = 0; k < 16; ++k)
         lines[0][k].writeBlock (x[k].data(), n);
 
     for (size_t i = 0; i < numSteps; ++i)
     {
-        mixStep (i, n);
+        const bool last = i + 1 == numSteps;
+        mixStep (i, n, last ? x : mixed);
 
-        if (i + 1 < numSteps)
+        if (! last)
             for (size_t k = 0; k < 16; ++k)
-                lines[i + 1][k].writeBlock (delayed[k].data(), n);
+                lines[i + 1][k].writeBlock (mixed[k].data(), n);
     }
-
-    for (size_t k = 0; k < 16; ++k)
-        std::copy (delayed[k].begin(), delayed[k].begin() + n, x[k].begin());
 }
 
 /** The reads of one step (its input already written) and the butterfly over them:
     the same operations on every channel and sample as HallDelayLine::processBlock
     followed by butterflyMix16, in the same order. Strides 1 and 2 mix within
     groups of four neighbouring channels, strides 4 and 8 within the groups
-    {r, r + 4, r + 8, r + 12}, so each group is mixed in one pass. */
-VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n) noexcept
+    {r, r + 4, r + 8, r + 12}, so each group is mixed in one pass; the second
+    pass leaves its result in out (not `delayed`). */
+VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, HallBlock& out) noexcept
 {
     constexpr size_t width = std::tuple_size_v<HallChannelBlock>;
     const auto c = rotation.cosine;
@@ -127,14 +126,18 @@ VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n) noexcept
 
     for (size_t r = 0; r < 4; ++r)
     {
-        float* __restrict o0 = delayed[r].data();
-        float* __restrict o1 = delayed[r + 4].data();
-        float* __restrict o2 = delayed[r + 8].data();
-        float* __restrict o3 = delayed[r + 12].data();
+        const float* __restrict i0 = delayed[r].data();
+        const float* __restrict i1 = delayed[r + 4].data();
+        const float* __restrict i2 = delayed[r + 8].data();
+        const float* __restrict i3 = delayed[r + 12].data();
+        float* __restrict o0 = out[r].data();
+        float* __restrict o1 = out[r + 4].data();
+        float* __restrict o2 = out[r + 8].data();
+        float* __restrict o3 = out[r + 12].data();
 
         for (size_t t = 0; t < width; ++t)
         {
-            const auto x0 = o0[t], x1 = o1[t], x2 = o2[t], x3 = o3[t];
+            const auto x0 = i0[t], x1 = i1[t], x2 = i2[t], x3 = i3[t];
             const auto y0 = x0 * c + x1 * s, y1 = x0 * s - x1 * c; // stride 4
             const auto y2 = x2 * c + x3 * s, y3 = x2 * s - x3 * c;
             o0[t] = y0 * c + y2 * s; // stride 8

@@ -50,7 +50,7 @@ public:
 
 private:
     void setScale (float scale) noexcept;
-    void mixStep (size_t step, int n) noexcept;
+    void mixStep (size_t step, int n, HallBlock& out) noexcept;
 
     size_t numSteps = stepCount;
     std::array<std::array<HallDelayLine, 16>, stepCount> lines;
@@ -61,7 +61,7 @@ private:
     // coefficients, so the positions are worked out once per change.
     float scaleInUse = -1.0f;
     std::array<std::array<HallDelayLine::Tap, 16>, stepCount> taps {};
-    HallBlock delayed {}; // the other half of the steps' ping-pong
+    HallBlock delayed {}, mixed {}; // a step's reads half mixed, and fully
 };
 
 } // namespace dsp_engines

@@ -104,12 +104,21 @@ VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noe
     const auto size = mask + 1;
     const bool touchesStart = writeIndex < (uint32_t) maxBlock || writeIndex + (uint32_t) n > size;
     auto slot = writeIndex;
-    for (int j = 0; j < n;)
+    if (n == maxBlock && ! touchesStart)
     {
-        const auto run = std::min ((uint32_t) (n - j), size - slot);
-        std::memcpy (buffer + slot, in + j, run * sizeof (float));
-        j += (int) run;
-        slot = (slot + run) & mask;
+        // A full period in one run: a copy of fixed length.
+        std::memcpy (buffer + slot, in, (size_t) maxBlock * sizeof (float));
+        slot += (uint32_t) maxBlock;
+    }
+    else
+    {
+        for (int j = 0; j < n;)
+        {
+            const auto run = std::min ((uint32_t) (n - j), size - slot);
+            std::memcpy (buffer + slot, in + j, run * sizeof (float));
+            j += (int) run;
+            slot = (slot + run) & mask;
+        }
     }
     writeIndex = slot;
     __builtin_prefetch (buffer + writeIndex, 1, 2);

@@ -168,10 +168,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
 
     // The attack stage staggers the tail's entry into the network.
     for (size_t k = 0; k < 16; ++k)
-    {
-        attackLines[k].processBlock (lateBlock[k].data(), scratch.data(), n, attackTaps[k]);
-        lateBlock[k] = scratch;
-    }
+        attackLines[k].processBlock (lateBlock[k].data(), attackBlock[k].data(), n, attackTaps[k]);
 
     // The feedback network. Its shortest loop is far longer than a block, so the
     // whole block is read before any of it is written.
@@ -208,7 +205,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     {
         const auto& fed = mixBlock[design.feedbackSource[k]];
         for (int j = 0; j < n; ++j)
-            scratch[(size_t) j] = fed[(size_t) j] + lateBlock[k][(size_t) j];
+            scratch[(size_t) j] = fed[(size_t) j] + attackBlock[k][(size_t) j];
         fdnLines[k].writeBlock (scratch.data(), n);
     }
 
