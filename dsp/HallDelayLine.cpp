@@ -28,7 +28,7 @@ void HallDelayLine::allocate (double capacity, bool blockWindows)
     while (size < needed)
         size <<= 1;
 
-    storage.assign ((size_t) size + maxBlock, 0.0f);
+    storage.assign ((size_t) size + mirrorLength, 0.0f);
     buffer = storage.data();
     writeIndex = 0;
     mask = size - 1;
@@ -79,14 +79,55 @@ VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* o
     prefetch ((start + (uint32_t) n) & mask);
 }
 
+VARNEL_VECTOR_CLONES void HallDelayLine::readAheadBlock (const float* delays, float* out, int n) const noexcept
+{
+    // The read positions as readAhead finds them, worked out side by side.
+    int32_t whole[maxBlock];
+    float frac[maxBlock];
+    const auto longest = (float) maxDelay;
+    for (int j = 0; j < n; ++j)
+    {
+        const auto d = delays[j];
+        const auto clamped = d > longest ? longest : (d >= 0.0f ? d : 0.0f);
+        whole[j] = (int32_t) clamped;
+        frac[j] = clamped - (float) whole[j];
+    }
+
+    auto lowest = whole[0], highest = whole[0];
+    for (int j = 1; j < n; ++j)
+    {
+        lowest = std::min (lowest, whole[j]);
+        highest = std::max (highest, whole[j]);
+    }
+
+    if (highest - lowest > 1)
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = readAhead (j, delays[j]);
+        return;
+    }
+
+    // A modulated delay moves by less than a sample within a block, so sample j
+    // reads slots j and j + 1 of one window, or the pair after them where its
+    // delay is a sample shorter (the mirror keeps the window contiguous).
+    const float* window = buffer + ((writeIndex - 2 - (uint32_t) highest) & mask);
+    for (int j = 0; j < n; ++j)
+    {
+        const bool shorter = whole[j] != highest;
+        const auto b = shorter ? window[j + 1] : window[j];
+        const auto a = shorter ? window[j + 2] : window[j + 1];
+        out[j] = a + (b - a) * frac[j];
+    }
+}
+
 void HallDelayLine::refreshMirrorBlock() noexcept
 {
     // A ring smaller than the mirror (a delay of a few samples) repeats in it.
     const auto size = mask + 1;
-    if (size >= (uint32_t) maxBlock)
-        std::memcpy (buffer + size, buffer, (size_t) maxBlock * sizeof (float));
+    if (size >= (uint32_t) mirrorLength)
+        std::memcpy (buffer + size, buffer, (size_t) mirrorLength * sizeof (float));
     else
-        for (uint32_t p = size; p < size + maxBlock; ++p)
+        for (uint32_t p = size; p < size + mirrorLength; ++p)
             buffer[p] = buffer[p & mask];
 }
 
@@ -102,7 +143,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noe
     // Contiguous runs; when the block reaches the ring's first slots, their mirror
     // follows.
     const auto size = mask + 1;
-    const bool touchesStart = writeIndex < (uint32_t) maxBlock || writeIndex + (uint32_t) n > size;
+    const bool touchesStart = writeIndex < (uint32_t) mirrorLength || writeIndex + (uint32_t) n > size;
     auto slot = writeIndex;
     if (n == maxBlock && ! touchesStart)
     {

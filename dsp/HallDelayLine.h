@@ -20,6 +20,11 @@ public:
     /** The longest block processBlock takes. */
     static constexpr int maxBlock = 32;
 
+    /** How many of the ring's first slots are copied past its end: a block's
+        reads, and those of a modulated block with their neighbours, stay
+        contiguous. */
+    static constexpr int mirrorLength = maxBlock + 8;
+
     /** A read position split into whole samples and the fraction towards the
         older neighbour, clamped as read clamps it. */
     struct Tap
@@ -36,7 +41,7 @@ public:
     void write (float x) noexcept
     {
         buffer[writeIndex] = x;
-        if (writeIndex < maxBlock)
+        if (writeIndex < (uint32_t) mirrorLength)
             refreshMirror (writeIndex, x);
         writeIndex = (writeIndex + 1) & mask;
     }
@@ -73,6 +78,11 @@ public:
         const auto b = buffer[(index - 1) & mask];
         return a + (b - a) * t.frac;
     }
+
+    /** Gives in out, for j = 0 to n - 1 (n at most maxBlock), what
+        readAhead (j, delays[j]) returns: the reads of a block before it is
+        written, at a delay that moves from sample to sample. */
+    void readAheadBlock (const float* delays, float* out, int n) const noexcept;
 
     /** n (at most maxBlock) write steps at once. */
     void writeBlock (const float* in, int n) noexcept;
@@ -115,11 +125,11 @@ private:
 
     void refreshMirror (uint32_t slot, float x) noexcept
     {
-        for (auto p = slot + mask + 1; p < mask + 1 + maxBlock; p += mask + 1)
+        for (auto p = slot + mask + 1; p < mask + 1 + mirrorLength; p += mask + 1)
             buffer[p] = x;
     }
 
-    // The ring, then maxBlock slots that mirror its start.
+    // The ring, then mirrorLength slots that mirror its start.
     std::vector<float> storage;
     float* buffer = nullptr;
     uint32_t writeIndex = 0;

@@ -176,20 +176,28 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     for (int j = 0; j < n; ++j)
         lfo.advance (wobbles[(size_t) j].data());
 
+    for (size_t k = 0; k < 16; ++k)
+    {
+        for (int j = 0; j < n; ++j)
+            scratch[(size_t) j] = fdnLengths[k] + wobbles[(size_t) j][k] * modDepthSamples - 1.0f;
+        fdnLines[k].readAheadBlock (scratch.data(), lineReads[k].data(), n);
+    }
+
     for (int j = 0; j < n; ++j)
     {
-        for (size_t k = 0; k < 16; ++k)
-            reads[(size_t) j][k] = fdnLines[k].readAhead (j, fdnLengths[k] + wobbles[(size_t) j][k] * modDepthSamples - 1.0f);
-
-        float tap[2] = { 0.0f, 0.0f };
-        for (size_t k = 0; k < 16; ++k)
-        {
-            tap[0] += design.tapLeft[k] * reads[(size_t) j][k];
-            tap[1] += design.tapRight[k] * reads[(size_t) j][k];
-        }
-        taps[0][(size_t) j] = tap[0];
-        taps[1][(size_t) j] = tap[1];
+        taps[0][(size_t) j] = 0.0f;
+        taps[1][(size_t) j] = 0.0f;
     }
+    for (size_t k = 0; k < 16; ++k)
+        for (int j = 0; j < n; ++j)
+        {
+            taps[0][(size_t) j] += design.tapLeft[k] * lineReads[k][(size_t) j];
+            taps[1][(size_t) j] += design.tapRight[k] * lineReads[k][(size_t) j];
+        }
+
+    for (int j = 0; j < n; ++j)
+        for (size_t k = 0; k < 16; ++k)
+            reads[(size_t) j][k] = lineReads[k][(size_t) j];
 
     for (int j = 0; j < n; ++j)
         damping.process (reads[(size_t) j].data(), damped[(size_t) j].data());

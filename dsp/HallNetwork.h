@@ -125,7 +125,7 @@ private:
     HallDampingBank damping;
 
     // One period's signals on their way through the network.
-    HallBlock earlyBlock {}, lateBlock {}, attackBlock {}, mixBlock {};
+    HallBlock earlyBlock {}, lateBlock {}, attackBlock {}, lineReads {}, mixBlock {};
     std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {};
     std::array<HallChannelBlock, 2> conditioned {}, taps {};
     HallChannelBlock scratch {};

@@ -79,6 +79,49 @@ TEST (HallDelayLine, BlocksMatchSampleBySampleSteps)
         }
 }
 
+// A modulated block read gives what readAhead gives sample by sample: for delays
+// that drift by less than a sample, that jump about, that cross whole samples or
+// leave the line's range, before and across the ring's wrap.
+TEST (HallDelayLine, ModulatedBlockReadsMatchReadAhead)
+{
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (double capacity : { 40.0, 300.0, 700.0 })
+    {
+        HallDelayLine line;
+        line.allocate (capacity);
+        const auto top = (float) line.getMaxDelay();
+
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+            float delays[HallDelayLine::maxBlock], out[HallDelayLine::maxBlock], in[HallDelayLine::maxBlock];
+            const auto base = 33.0f + (top - 34.0f) * 0.5f * (1.0f + signal (random));
+            const auto kind = round % 4;
+            for (int j = 0; j < n; ++j)
+            {
+                if (kind == 0) // a slow drift across a whole sample
+                    delays[j] = std::floor (base) + 0.5f + 0.6f * std::sin (0.1f * (float) (j + round));
+                else if (kind == 1) // jumps
+                    delays[j] = 33.0f + (top - 33.0f) * 0.5f * (1.0f + signal (random));
+                else if (kind == 2) // past either end
+                    delays[j] = j % 2 == 0 ? top + 5.0f : -2.0f;
+                else
+                    delays[j] = base + 0.01f * (float) j;
+            }
+
+            line.readAheadBlock (delays, out, n);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ (out[j], line.readAhead (j, delays[j])) << capacity << " " << round << " " << j;
+
+            for (int j = 0; j < n; ++j)
+                in[j] = signal (random);
+            line.writeBlock (in, n);
+        }
+    }
+}
+
 TEST (HallLfoBank, SineMatchesTheLibraryOnceRoundedToFloat)
 {
     std::mt19937_64 random (11);
