@@ -138,33 +138,22 @@ void HallDelayLine::prefetch (uint32_t slot) const noexcept
     __builtin_prefetch (buffer + slot + 32, 0, 2);
 }
 
-VARNEL_VECTOR_CLONES void HallDelayLine::writeBlock (const float* in, int n) noexcept
+void HallDelayLine::writeRuns (const float* in, int n) noexcept
 {
     // Contiguous runs; when the block reaches the ring's first slots, their mirror
     // follows.
     const auto size = mask + 1;
     const bool touchesStart = writeIndex < (uint32_t) mirrorLength || writeIndex + (uint32_t) n > size;
     auto slot = writeIndex;
-    if (n == maxBlock && ! touchesStart)
+    for (int j = 0; j < n;)
     {
-        // A full period in one run: a copy of fixed length.
-        std::memcpy (buffer + slot, in, (size_t) maxBlock * sizeof (float));
-        slot += (uint32_t) maxBlock;
-    }
-    else
-    {
-        for (int j = 0; j < n;)
-        {
-            const auto run = std::min ((uint32_t) (n - j), size - slot);
-            std::memcpy (buffer + slot, in + j, run * sizeof (float));
-            j += (int) run;
-            slot = (slot + run) & mask;
-        }
+        const auto run = std::min ((uint32_t) (n - j), size - slot);
+        std::memcpy (buffer + slot, in + j, run * sizeof (float));
+        j += (int) run;
+        slot = (slot + run) & mask;
     }
     writeIndex = slot;
-    __builtin_prefetch (buffer + writeIndex, 1, 2);
-    __builtin_prefetch (buffer + writeIndex + 16, 1, 2);
-    __builtin_prefetch (buffer + writeIndex + 31, 1, 2);
+    prefetchWrite();
 
     if (touchesStart)
         refreshMirrorBlock();

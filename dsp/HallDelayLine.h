@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace dsp_engines
@@ -85,7 +86,21 @@ public:
     void readAheadBlock (const float* delays, float* out, int n) const noexcept;
 
     /** n (at most maxBlock) write steps at once. */
-    void writeBlock (const float* in, int n) noexcept;
+    void writeBlock (const float* in, int n) noexcept
+    {
+        // Most blocks are a full period away from the ring's start and end: one
+        // copy of fixed length.
+        if (n == maxBlock && writeIndex >= (uint32_t) mirrorLength && writeIndex + (uint32_t) maxBlock <= mask + 1)
+        {
+            std::memcpy (buffer + writeIndex, in, (size_t) maxBlock * sizeof (float));
+            writeIndex = (writeIndex + (uint32_t) maxBlock) & mask;
+            prefetchWrite();
+        }
+        else
+        {
+            writeRuns (in, n);
+        }
+    }
 
     /** Writes n (at most maxBlock) samples of in and gives in out, for each, what
         read at the tap returns right after that sample's write, times gain: the
@@ -121,6 +136,14 @@ public:
 
 private:
     void prefetch (uint32_t slot) const noexcept;
+    void writeRuns (const float* in, int n) noexcept;
+
+    void prefetchWrite() const noexcept
+    {
+        __builtin_prefetch (buffer + writeIndex, 1, 2);
+        __builtin_prefetch (buffer + writeIndex + 16, 1, 2);
+        __builtin_prefetch (buffer + writeIndex + 31, 1, 2);
+    }
     void refreshMirrorBlock() noexcept;
 
     void refreshMirror (uint32_t slot, float x) noexcept
