@@ -131,12 +131,6 @@ void HallDelayLine::refreshMirrorBlock() noexcept
             buffer[p] = buffer[p & mask];
 }
 
-void HallDelayLine::prefetch (uint32_t slot) const noexcept
-{
-    __builtin_prefetch (buffer + slot, 0, 2);
-    __builtin_prefetch (buffer + slot + 16, 0, 2);
-    __builtin_prefetch (buffer + slot + 32, 0, 2);
-}
 
 void HallDelayLine::writeRuns (const float* in, int n) noexcept
 {

@@ -135,7 +135,13 @@ public:
     static int maxDelayFor (double capacity) noexcept;
 
 private:
-    void prefetch (uint32_t slot) const noexcept;
+    void prefetch (uint32_t slot) const noexcept
+    {
+        __builtin_prefetch (buffer + slot, 0, 2);
+        __builtin_prefetch (buffer + slot + 16, 0, 2);
+        __builtin_prefetch (buffer + slot + 32, 0, 2);
+    }
+
     void writeRuns (const float* in, int n) noexcept;
 
     void prefetchWrite() const noexcept

@@ -174,14 +174,19 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     // whole block is read before any of it is written.
     // Each line's own slow modulation keeps the tail from ringing at its lengths.
     for (int j = 0; j < n; ++j)
-        lfo.advance (wobbles[(size_t) j].data());
+    {
+        auto& w = wobbles[(size_t) j];
+        lfo.advance (w.data());
+        for (size_t k = 0; k < 16; ++k)
+            w[k] = fdnLengths[k] + w[k] * modDepthSamples - 1.0f;
+    }
+
+    for (int j = 0; j < n; ++j)
+        for (size_t k = 0; k < 16; ++k)
+            lineDelays[k][(size_t) j] = wobbles[(size_t) j][k];
 
     for (size_t k = 0; k < 16; ++k)
-    {
-        for (int j = 0; j < n; ++j)
-            scratch[(size_t) j] = fdnLengths[k] + wobbles[(size_t) j][k] * modDepthSamples - 1.0f;
-        fdnLines[k].readAheadBlock (scratch.data(), lineReads[k].data(), n);
-    }
+        fdnLines[k].readAheadBlock (lineDelays[k].data(), lineReads[k].data(), n);
 
     for (int j = 0; j < n; ++j)
     {
@@ -202,8 +207,8 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     for (int j = 0; j < n; ++j)
         damping.process (reads[(size_t) j].data(), damped[(size_t) j].data());
 
-    for (size_t k = 0; k < 16; ++k)
-        for (int j = 0; j < n; ++j)
+    for (int j = 0; j < n; ++j)
+        for (size_t k = 0; k < 16; ++k)
             mixBlock[k][(size_t) j] = damped[(size_t) j][k];
 
     butterflyMix16 (fdnRotation, mixBlock, false);

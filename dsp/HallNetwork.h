@@ -125,8 +125,8 @@ private:
     HallDampingBank damping;
 
     // One period's signals on their way through the network.
-    HallBlock earlyBlock {}, lateBlock {}, attackBlock {}, lineReads {}, mixBlock {};
-    std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {};
+    HallBlock earlyBlock {}, lateBlock {}, attackBlock {}, lineDelays {}, lineReads {}, mixBlock {};
+    std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {}; // wobbles become the delays
     std::array<HallChannelBlock, 2> conditioned {}, taps {};
     HallChannelBlock scratch {};
 };
