@@ -104,6 +104,7 @@ VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, HallBlock& 
         float* __restrict o2 = delayed[g + 2].data();
         float* __restrict o3 = delayed[g + 3].data();
 
+        #pragma omp simd
         for (size_t t = 0; t < width; ++t)
         {
             const auto a0 = w0[t + 1], a1 = w1[t + 1], a2 = w2[t + 1], a3 = w3[t + 1];
@@ -135,6 +136,7 @@ VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, HallBlock& 
         float* __restrict o2 = out[r + 8].data();
         float* __restrict o3 = out[r + 12].data();
 
+        #pragma omp simd
         for (size_t t = 0; t < width; ++t)
         {
             const auto x0 = i0[t], x1 = i1[t], x2 = i2[t], x3 = i3[t];
