@@ -50,6 +50,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* o
     const auto frac = tap.frac;
     const auto fromRing = (int) std::min (tap.whole, (uint32_t) n);
 
+    #pragma omp simd
     for (int j = 0; j < fromRing; ++j)
     {
         const auto a = window[j + 1];
@@ -64,6 +65,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* o
         out[fromRing] = (a + (b - a) * frac) * gain;
 
         const float* inside = in - fromRing - 1;
+        #pragma omp simd
         for (int j = fromRing + 1; j < n; ++j)
         {
             const auto a2 = inside[j + 1];
@@ -111,6 +113,7 @@ VARNEL_VECTOR_CLONES void HallDelayLine::readAheadBlock (const float* delays, fl
     // reads slots j and j + 1 of one window, or the pair after them where its
     // delay is a sample shorter (the mirror keeps the window contiguous).
     const float* window = buffer + ((writeIndex - 2 - (uint32_t) highest) & mask);
+    #pragma omp simd
     for (int j = 0; j < n; ++j)
     {
         const bool shorter = whole[j] != highest;

@@ -18,13 +18,14 @@ struct HallLfoBank
         line's sine, rounded to float. */
     void advance (float* sines) noexcept
     {
+        #pragma omp simd
         for (size_t k = 0; k < 16; ++k)
         {
-            phases[k] += increments[k];
-            if (phases[k] >= twoPi)
-                phases[k] -= twoPi;
+            const auto p = phases[k] + increments[k];
+            phases[k] = p >= twoPi ? p - twoPi : p;
         }
 
+        #pragma omp simd
         for (size_t k = 0; k < 16; ++k)
             sines[k] = (float) sine (phases[k]);
     }

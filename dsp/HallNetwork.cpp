@@ -177,6 +177,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     {
         auto& w = wobbles[(size_t) j];
         lfo.advance (w.data());
+        #pragma omp simd
         for (size_t k = 0; k < 16; ++k)
             w[k] = fdnLengths[k] + w[k] * modDepthSamples - 1.0f;
     }
