@@ -313,6 +313,26 @@ TEST (ButterflyMix16, SpecialAnglesAndEnergy)
     for (size_t k = 0; k < 16; ++k)
         EXPECT_EQ (flipped[k], (std::popcount (k) % 2 ? -1.0f : 1.0f) * x[k]) << k;
 
+    // a block is mixed exactly as each of its samples on its own
+    for (bool reflect : { false, true })
+    {
+        HallBlock block;
+        for (size_t k = 0; k < 16; ++k)
+            for (size_t t = 0; t < block[k].size(); ++t)
+                block[k][t] = std::sin (0.37f * (float) (k * 32 + t)) * (1.0f + (float) t);
+        auto mixed = block;
+        butterflyMix16 (Rotation::fromAngle (0.3f), mixed, reflect);
+        for (size_t t = 0; t < block[0].size(); ++t)
+        {
+            HallChannels one;
+            for (size_t k = 0; k < 16; ++k)
+                one[k] = block[k][t];
+            butterflyMix16 (Rotation::fromAngle (0.3f), one, reflect);
+            for (size_t k = 0; k < 16; ++k)
+                ASSERT_EQ (mixed[k][t], one[k]) << reflect << " " << k << " " << t;
+        }
+    }
+
     for (bool reflect : { false, true })
     {
         auto turned = x;
