@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace dsp_engines
 {
@@ -95,8 +96,9 @@ VARNEL_VECTOR_CLONES void HallDelayLine::readAheadBlock (const float* delays, fl
         frac[j] = clamped - (float) whole[j];
     }
 
-    auto lowest = whole[0], highest = whole[0];
-    for (int j = 1; j < n; ++j)
+    auto lowest = std::numeric_limits<int32_t>::max(), highest = 0;
+    #pragma omp simd reduction (min : lowest) reduction (max : highest)
+    for (int j = 0; j < n; ++j)
     {
         lowest = std::min (lowest, whole[j]);
         highest = std::max (highest, whole[j]);

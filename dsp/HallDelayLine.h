@@ -92,7 +92,7 @@ public:
         // copy of fixed length.
         if (n == maxBlock && writeIndex >= (uint32_t) mirrorLength && writeIndex + (uint32_t) maxBlock <= mask + 1)
         {
-            std::memcpy (buffer + writeIndex, in, (size_t) maxBlock * sizeof (float));
+            copyPeriod (buffer + writeIndex, in);
             writeIndex = (writeIndex + (uint32_t) maxBlock) & mask;
             prefetchWrite();
         }
@@ -143,6 +143,19 @@ private:
     }
 
     void writeRuns (const float* in, int n) noexcept;
+
+    /** maxBlock floats in chunks of eight, so a build for a wide vector unit moves
+        each chunk at once. */
+    static void copyPeriod (float* to, const float* from) noexcept
+    {
+        using Chunk = float __attribute__ ((vector_size (32)));
+        for (int i = 0; i < maxBlock; i += 8)
+        {
+            Chunk chunk;
+            std::memcpy (&chunk, from + i, sizeof (chunk));
+            std::memcpy (to + i, &chunk, sizeof (chunk));
+        }
+    }
 
     void prefetchWrite() const noexcept
     {
