@@ -144,16 +144,19 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     // diffusers never smear the very top of the band.
     const float* inputs[2] = { left, right };
     for (size_t c = 0; c < 2; ++c)
-    {
-        auto& x = conditioned[c];
-        predelayLines[c].processBlock (inputs[c], x.data(), n, predelayTap);
-        for (int j = 0; j < n; ++j)
+        predelayLines[c].processBlock (inputs[c], conditioned[c].data(), n, predelayTap);
+
+    // Both channels in one loop, on local copies, so their recurrences overlap.
+    std::array<OnePole, 2> dc = dcBlock, lowpass = inputLowpass;
+    for (int j = 0; j < n; ++j)
+        for (size_t c = 0; c < 2; ++c)
         {
-            const auto p = x[(size_t) j];
-            const auto h = p - dcBlock[c].process (p);
-            x[(size_t) j] = inputLowpass[c].process (h);
+            const auto p = conditioned[c][(size_t) j];
+            const auto h = p - dc[c].process (p);
+            conditioned[c][(size_t) j] = lowpass[c].process (h);
         }
-    }
+    dcBlock = dc;
+    inputLowpass = lowpass;
 
     // Eight copies of each side, scaled to keep the energy, into both banks.
     for (size_t k = 0; k < 16; ++k)
@@ -205,8 +208,45 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
         for (size_t k = 0; k < 16; ++k)
             reads[(size_t) j][k] = lineReads[k][(size_t) j];
 
+    // The lines' decay filters and the output stage are independent recurrences:
+    // taken sample by sample in one loop, each fills the other's waits. The two
+    // channels' filters run on local copies, so their states stay in registers.
+    const size_t earlyChannel[2] = { 3, 12 };
+    const bool blendEarly = earlyBlend < 1.0f;
+    std::array<std::array<Biquad, 2>, 2> eq = eqFilters;
+    std::array<HallToneFilter, 2> toneFilters = tone;
+    std::array<OnePole, 2> lowCut = lowCutFilter, highCut = highCutFilter;
+    float rendered[2][HallDelayLine::maxBlock];
+
     for (int j = 0; j < n; ++j)
+    {
         damping.process (reads[(size_t) j].data(), damped[(size_t) j].data());
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto q = (float) eq[c][0].process ((double) taps[c][(size_t) j]);
+            q = (float) eq[c][1].process ((double) q);
+
+            auto e = earlyBlock[earlyChannel[c]][(size_t) j];
+            if (blendEarly)
+            {
+                const auto g = dryEarlyWeight * conditioned[c][(size_t) j];
+                e = (e - g) * earlyBlend + g;
+            }
+
+            auto sample = (lateGain * q + earlyGain * e) * design.outputGain;
+            sample = toneFilters[c].process (sample);
+            sample = sample - lowCut[c].process (sample);
+            rendered[c][j] = highCut[c].process (sample);
+        }
+    }
+
+    eqFilters = eq;
+    tone = toneFilters;
+    lowCutFilter = lowCut;
+    highCutFilter = highCut;
+    std::copy (rendered[0], rendered[0] + n, outLeft);
+    std::copy (rendered[1], rendered[1] + n, outRight);
 
     for (int j = 0; j < n; ++j)
         for (size_t k = 0; k < 16; ++k)
@@ -221,29 +261,6 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
         for (int j = 0; j < n; ++j)
             scratch[(size_t) j] = fed[(size_t) j] + attackBlock[k][(size_t) j];
         fdnLines[k].writeBlock (scratch.data(), n);
-    }
-
-    const size_t earlyChannel[2] = { 3, 12 };
-    float* outputs[2] = { outLeft, outRight };
-    for (size_t c = 0; c < 2; ++c)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            auto q = (float) eqFilters[c][0].process ((double) taps[c][(size_t) j]);
-            q = (float) eqFilters[c][1].process ((double) q);
-
-            auto e = earlyBlock[earlyChannel[c]][(size_t) j];
-            if (earlyBlend < 1.0f)
-            {
-                const auto g = dryEarlyWeight * conditioned[c][(size_t) j];
-                e = (e - g) * earlyBlend + g;
-            }
-
-            auto sample = (lateGain * q + earlyGain * e) * design.outputGain;
-            sample = tone[c].process (sample);
-            sample = sample - lowCutFilter[c].process (sample);
-            outputs[c][j] = highCutFilter[c].process (sample);
-        }
     }
 }
 
