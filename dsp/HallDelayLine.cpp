@@ -43,6 +43,24 @@ void HallDelayLine::clear() noexcept
 
 VARNEL_VECTOR_CLONES void HallDelayLine::processBlock (const float* in, float* out, int n, Tap tap, float gain) noexcept
 {
+    if (n == maxBlock && (size_t) tap.whole + maxBlock + 1 <= getSize())
+    {
+        // A full period whose reads all lie behind its writes: written first,
+        // then read from the ring in one run, at a fixed length.
+        writeBlock (in, n);
+        const float* window = blockWindow (tap, n);
+        const auto frac = tap.frac;
+        #pragma omp simd
+        for (int j = 0; j < maxBlock; ++j)
+        {
+            const auto a = window[j + 1];
+            const auto b = window[j];
+            out[j] = (a + (b - a) * frac) * gain;
+        }
+        prefetchNextWindow (tap);
+        return;
+    }
+
     // Relative to the block's first sample, sample j reads indices j - whole and
     // j - whole - 1: from the ring while they lie before the block (contiguous
     // thanks to the mirror), from the block's own input once they lie inside it.

@@ -59,7 +59,8 @@ TEST (HallDelayLine, BlocksMatchSampleBySampleSteps)
 
             for (int round = 0; round < 40; ++round)
             {
-                const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+                // full periods (the common case) and any shorter length
+                const auto n = round % 3 == 0 ? HallDelayLine::maxBlock : 1 + (int) (random() % HallDelayLine::maxBlock);
                 std::vector<float> in ((size_t) n), out ((size_t) n);
                 for (auto& x : in)
                     x = signal (random);
