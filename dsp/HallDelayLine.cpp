@@ -132,7 +132,9 @@ VARNEL_VECTOR_CLONES void HallDelayLine::readAheadBlock (const float* delays, fl
     // A modulated delay moves by less than a sample within a block, so sample j
     // reads slots j and j + 1 of one window, or the pair after them where its
     // delay is a sample shorter (the mirror keeps the window contiguous).
-    const float* window = buffer + ((writeIndex - 2 - (uint32_t) highest) & mask);
+    const auto start = (writeIndex - 2 - (uint32_t) highest) & mask;
+    const float* window = buffer + start;
+    prefetch ((start + (uint32_t) n) & mask); // where the next block will read
     #pragma omp simd
     for (int j = 0; j < n; ++j)
     {
