@@ -62,41 +62,64 @@ VARNEL_VECTOR_CLONES void DiffuserBank::processBlock (HallBlock& x, int n, float
     // Each step's input goes into its lines first (they have room for that at any
     // tap); the step then reads its delayed block straight from the rings and
     // mixes it on the way (through `delayed`) into `mixed`, the next step's input.
+    std::array<const HallDelayLine*, 16> first;
     for (size_t k = 0; k < 16; ++k)
+    {
         lines[0][k].writeBlock (x[k].data(), n);
+        first[k] = &lines[0][k];
+    }
 
+    runSteps (first, x, n);
+}
+
+void DiffuserBank::processBlockFrom (const std::array<const HallDelayLine*, 16>& inputs, HallBlock& out, int n,
+                                     float scale) noexcept
+{
+    if (scale != scaleInUse)
+        setScale (scale);
+
+    runSteps (inputs, out, n);
+}
+
+VARNEL_VECTOR_CLONES void DiffuserBank::runSteps (const std::array<const HallDelayLine*, 16>& first, HallBlock& out, int n) noexcept
+{
+    std::array<const HallDelayLine*, 16> from = first;
     for (size_t i = 0; i < numSteps; ++i)
     {
         const bool last = i + 1 == numSteps;
-        mixStep (i, n, last ? x : mixed);
+        mixStep (i, n, from, last ? out : mixed);
 
         if (! last)
             for (size_t k = 0; k < 16; ++k)
+            {
                 lines[i + 1][k].writeBlock (mixed[k].data(), n);
+                from[k] = &lines[i + 1][k];
+            }
     }
 }
 
-/** The reads of one step (its input already written) and the butterfly over them:
+/** The reads of one step (its input already written, into stepLines) and the
+    butterfly over them:
     the same operations on every channel and sample as HallDelayLine::processBlock
     followed by butterflyMix16, in the same order. Strides 1 and 2 mix within
     groups of four neighbouring channels, strides 4 and 8 within the groups
     {r, r + 4, r + 8, r + 12}, so each group is mixed in one pass; the second
     pass leaves its result in out (not `delayed`). */
-VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, HallBlock& out) noexcept
+VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, const std::array<const HallDelayLine*, 16>& stepLines,
+                                                HallBlock& out) noexcept
 {
     constexpr size_t width = std::tuple_size_v<HallChannelBlock>;
     const auto c = rotation.cosine;
     const auto s = rotation.sine;
-    const auto& stepLines = lines[step];
     const auto& stepTaps = taps[step];
     const auto& gains = polarities[step];
 
     for (size_t g = 0; g < 16; g += 4)
     {
-        const float* __restrict w0 = stepLines[g].blockWindow (stepTaps[g], n);
-        const float* __restrict w1 = stepLines[g + 1].blockWindow (stepTaps[g + 1], n);
-        const float* __restrict w2 = stepLines[g + 2].blockWindow (stepTaps[g + 2], n);
-        const float* __restrict w3 = stepLines[g + 3].blockWindow (stepTaps[g + 3], n);
+        const float* __restrict w0 = stepLines[g]->blockWindow (stepTaps[g], n);
+        const float* __restrict w1 = stepLines[g + 1]->blockWindow (stepTaps[g + 1], n);
+        const float* __restrict w2 = stepLines[g + 2]->blockWindow (stepTaps[g + 2], n);
+        const float* __restrict w3 = stepLines[g + 3]->blockWindow (stepTaps[g + 3], n);
         const auto f0 = stepTaps[g].frac, f1 = stepTaps[g + 1].frac, f2 = stepTaps[g + 2].frac, f3 = stepTaps[g + 3].frac;
         const auto p0 = gains[g], p1 = gains[g + 1], p2 = gains[g + 2], p3 = gains[g + 3];
         float* __restrict o0 = delayed[g].data();
@@ -122,7 +145,7 @@ VARNEL_VECTOR_CLONES void DiffuserBank::mixStep (size_t step, int n, HallBlock& 
         }
 
         for (size_t q = g; q < g + 4; ++q)
-            stepLines[q].prefetchNextWindow (stepTaps[q]);
+            stepLines[q]->prefetchNextWindow (stepTaps[q]);
     }
 
     for (size_t r = 0; r < 4; ++r)

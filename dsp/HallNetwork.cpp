@@ -36,6 +36,14 @@ void HallNetwork::prepareNetwork (double rate)
     lateBank.prepare (rate, design.lateSteps, design.lateSeed);
     earlyBank.prepare (rate, design.earlySteps, design.earlySeed);
 
+    // Every first-step line of a side of both banks is fed the same signal: one
+    // line per side holds it for all of them.
+    auto spreadCapacity = 1;
+    for (size_t k = 0; k < 16; ++k)
+        spreadCapacity = std::max ({ spreadCapacity, lateBank.line (0, k).getMaxDelay(), earlyBank.line (0, k).getMaxDelay() });
+    for (auto& line : spreadLines)
+        line.allocate (spreadCapacity, true);
+
     for (auto& channel : eqFilters)
     {
         makePeakingBiquad (channel[0], rate, lowBodyHz, lowBodyQ, lowBodyDb);
@@ -59,6 +67,8 @@ void HallNetwork::reset() noexcept
 
     lateBank.clear();
     earlyBank.clear();
+    for (auto& line : spreadLines)
+        line.clear();
 
     for (auto& channel : eqFilters)
         for (auto& section : channel)
@@ -158,16 +168,21 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     dcBlock = dc;
     inputLowpass = lowpass;
 
-    // Eight copies of each side, scaled to keep the energy, into both banks.
-    for (size_t k = 0; k < 16; ++k)
+    // Eight copies of each side, scaled to keep the energy, into both banks; the
+    // copies of a side share one line.
+    for (size_t c = 0; c < 2; ++c)
     {
-        const auto& x = conditioned[k < 8 ? 0 : 1];
         for (int j = 0; j < n; ++j)
-            earlyBlock[k][(size_t) j] = lateBlock[k][(size_t) j] = inverseRootEight * x[(size_t) j];
+            scratch[(size_t) j] = inverseRootEight * conditioned[c][(size_t) j];
+        spreadLines[c].writeBlock (scratch.data(), n);
     }
 
-    earlyBank.processBlock (earlyBlock, n, earlyScale);
-    lateBank.processBlock (lateBlock, n, lateScale);
+    std::array<const HallDelayLine*, 16> spread;
+    for (size_t k = 0; k < 16; ++k)
+        spread[k] = &spreadLines[k < 8 ? 0 : 1];
+
+    earlyBank.processBlockFrom (spread, earlyBlock, n, earlyScale);
+    lateBank.processBlockFrom (spread, lateBlock, n, lateScale);
 
     // The attack stage staggers the tail's entry into the network.
     for (size_t k = 0; k < 16; ++k)

@@ -90,6 +90,7 @@ protected:
 
     double sampleRate = 48000.0;
     std::array<HallDelayLine, 2> predelayLines;
+    std::array<HallDelayLine, 2> spreadLines; // each side's input to the banks' first steps
     DiffuserBank lateBank;
     DiffuserBank earlyBank;
     float earlyBlend = 1.0f;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -282,6 +283,49 @@ TEST (DiffuserBank, BlocksMatchSampleBySampleSteps)
                 for (int j = 0; j < n; ++j)
                     ASSERT_EQ (block[k][(size_t) j], expected[k][(size_t) j]) << scale << " " << round << " " << k << " " << j;
         }
+    }
+}
+
+// A bank that reads its first step from shared input lines gives what it gives
+// with its own lines, each fed its channel's copy.
+TEST (DiffuserBank, SharedInputLinesMatchTheBanksOwn)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    DiffuserBank own, shared;
+    own.prepare (48000.0, concertSteps, concertSeed);
+    shared.prepare (48000.0, concertSteps, concertSeed);
+    auto capacity = 1;
+    for (size_t k = 0; k < 16; ++k)
+        capacity = std::max (capacity, own.line (0, k).getMaxDelay());
+    std::array<HallDelayLine, 2> sides;
+    for (auto& line : sides)
+        line.allocate (capacity, true);
+    std::array<const HallDelayLine*, 16> inputs;
+    for (size_t k = 0; k < 16; ++k)
+        inputs[k] = &sides[k % 2];
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto n = round % 2 == 0 ? HallDelayLine::maxBlock : 1 + (int) (random() % HallDelayLine::maxBlock);
+        const auto scale = round < 100 ? 1.0f : 0.6f;
+        HallBlock block {}, out {};
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float side[HallDelayLine::maxBlock];
+            for (int j = 0; j < n; ++j)
+                side[j] = signal (random);
+            sides[c].writeBlock (side, n);
+            for (size_t k = c; k < 16; k += 2)
+                std::copy (side, side + n, block[k].begin());
+        }
+
+        own.processBlock (block, n, scale);
+        shared.processBlockFrom (inputs, out, n, scale);
+        for (size_t k = 0; k < 16; ++k)
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ (out[k][(size_t) j], block[k][(size_t) j]) << round << " " << k << " " << j;
     }
 }
 
