@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
+
 namespace dsp_engines
 {
 
@@ -23,6 +27,46 @@ namespace
     // With no early diffusion the early sound is the dry input, inverted and scaled
     // to sit at the level the diffused early sound would have.
     constexpr float dryEarlyWeight = -0.104231752f;
+
+    using SampleMajor = std::array<HallChannels, HallDelayLine::maxBlock>; // [sample][channel]
+
+    /** Four rows of four floats, each row from its own address, written back as
+        four columns. */
+    inline void transposeFour (const float* r0, const float* r1, const float* r2, const float* r3,
+                               float* c0, float* c1, float* c2, float* c3) noexcept
+    {
+#if defined(__SSE2__)
+        auto a = _mm_loadu_ps (r0), b = _mm_loadu_ps (r1), c = _mm_loadu_ps (r2), d = _mm_loadu_ps (r3);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (c0, a);
+        _mm_storeu_ps (c1, b);
+        _mm_storeu_ps (c2, c);
+        _mm_storeu_ps (c3, d);
+#else
+        float* columns[4] = { c0, c1, c2, c3 };
+        const float* rows[4] = { r0, r1, r2, r3 };
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                columns[i][j] = rows[j][i];
+#endif
+    }
+
+    /** Channel k's run of samples from sample-major values, for the whole block. */
+    void toChannelMajor (const SampleMajor& from, HallBlock& to) noexcept
+    {
+        for (size_t j = 0; j < from.size(); j += 4)
+            for (size_t k = 0; k < 16; k += 4)
+                transposeFour (from[j].data() + k, from[j + 1].data() + k, from[j + 2].data() + k, from[j + 3].data() + k,
+                               to[k].data() + j, to[k + 1].data() + j, to[k + 2].data() + j, to[k + 3].data() + j);
+    }
+
+    void toSampleMajor (const HallBlock& from, SampleMajor& to) noexcept
+    {
+        for (size_t k = 0; k < 16; k += 4)
+            for (size_t j = 0; j < to.size(); j += 4)
+                transposeFour (from[k].data() + j, from[k + 1].data() + j, from[k + 2].data() + j, from[k + 3].data() + j,
+                               to[j].data() + k, to[j + 1].data() + k, to[j + 2].data() + k, to[j + 3].data() + k);
+    }
 }
 
 void HallNetwork::prepareNetwork (double rate)
@@ -200,9 +244,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
             w[k] = fdnLengths[k] + w[k] * modDepthSamples - 1.0f;
     }
 
-    for (int j = 0; j < n; ++j)
-        for (size_t k = 0; k < 16; ++k)
-            lineDelays[k][(size_t) j] = wobbles[(size_t) j][k];
+    toChannelMajor (wobbles, lineDelays);
 
     for (size_t k = 0; k < 16; ++k)
         fdnLines[k].readAheadBlock (lineDelays[k].data(), lineReads[k].data(), n);
@@ -219,9 +261,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
             taps[1][(size_t) j] += design.tapRight[k] * lineReads[k][(size_t) j];
         }
 
-    for (int j = 0; j < n; ++j)
-        for (size_t k = 0; k < 16; ++k)
-            reads[(size_t) j][k] = lineReads[k][(size_t) j];
+    toSampleMajor (lineReads, reads);
 
     // The lines' decay filters and the output stage are independent recurrences:
     // taken sample by sample in one loop, each fills the other's waits. The two
@@ -263,9 +303,7 @@ VARNEL_VECTOR_CLONES void HallNetwork::processBlock (const float* left, const fl
     std::copy (rendered[0], rendered[0] + n, outLeft);
     std::copy (rendered[1], rendered[1] + n, outRight);
 
-    for (int j = 0; j < n; ++j)
-        for (size_t k = 0; k < 16; ++k)
-            mixBlock[k][(size_t) j] = damped[(size_t) j][k];
+    toChannelMajor (damped, mixBlock);
 
     butterflyMix16 (fdnRotation, mixBlock, false);
 
