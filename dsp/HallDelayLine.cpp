@@ -29,7 +29,7 @@ void HallDelayLine::allocate (double capacity, bool blockWindows)
     while (size < needed)
         size <<= 1;
 
-    storage.assign ((size_t) size + mirrorLength, 0.0f);
+    storage.assign ((size_t) size + mirrorLength + maxBlock, 0.0f);
     buffer = storage.data();
     writeIndex = 0;
     mask = size - 1;

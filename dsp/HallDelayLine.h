@@ -88,11 +88,15 @@ public:
     /** n (at most maxBlock) write steps at once. */
     void writeBlock (const float* in, int n) noexcept
     {
-        // Most blocks are a full period away from the ring's start and end: one
-        // copy of fixed length.
-        if (n == maxBlock && writeIndex >= (uint32_t) mirrorLength && writeIndex + (uint32_t) maxBlock <= mask + 1)
+        // Most blocks are a full period short of the ring's end: one copy of fixed
+        // length, and a second one into the mirror where the block starts within
+        // the ring's first slots (the slots past the mirror are room for it).
+        const auto size = mask + 1;
+        if (n == maxBlock && writeIndex + (uint32_t) maxBlock <= size && size >= (uint32_t) mirrorLength)
         {
             copyPeriod (buffer + writeIndex, in);
+            if (writeIndex < (uint32_t) mirrorLength)
+                copyPeriod (buffer + size + writeIndex, in);
             writeIndex = (writeIndex + (uint32_t) maxBlock) & mask;
             prefetchWrite();
         }
@@ -171,7 +175,8 @@ private:
             buffer[p] = x;
     }
 
-    // The ring, then mirrorLength slots that mirror its start.
+    // The ring, then mirrorLength slots that mirror its start, then maxBlock
+    // spare slots.
     std::vector<float> storage;
     float* buffer = nullptr;
     uint32_t writeIndex = 0;
