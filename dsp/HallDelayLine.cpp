@@ -106,20 +106,17 @@ VARNEL_VECTOR_CLONES void HallDelayLine::readAheadBlock (const float* delays, fl
     int32_t whole[maxBlock];
     float frac[maxBlock];
     const auto longest = (float) maxDelay;
-    for (int j = 0; j < n; ++j)
-    {
-        const auto d = delays[j];
-        const auto clamped = d > longest ? longest : (d >= 0.0f ? d : 0.0f);
-        whole[j] = (int32_t) clamped;
-        frac[j] = clamped - (float) whole[j];
-    }
-
     auto lowest = std::numeric_limits<int32_t>::max(), highest = 0;
     #pragma omp simd reduction (min : lowest) reduction (max : highest)
     for (int j = 0; j < n; ++j)
     {
-        lowest = std::min (lowest, whole[j]);
-        highest = std::max (highest, whole[j]);
+        const auto d = delays[j];
+        const auto clamped = d > longest ? longest : (d >= 0.0f ? d : 0.0f);
+        const auto w = (int32_t) clamped;
+        whole[j] = w;
+        frac[j] = clamped - (float) w;
+        lowest = std::min (lowest, w);
+        highest = std::max (highest, w);
     }
 
     if (highest - lowest > 1)
