@@ -29,7 +29,8 @@ public:
     using StepLengths = std::array<float, stepCount>;
 
     /** Designs the steps for the rate from the step lengths (ms) and the seed, and
-        allocates every line for up to 2.5 times its base delay. */
+        allocates every line for up to 2.5 times its base delay (plus room to read a
+        block right after writing it). */
     void prepare (double sampleRate, const StepLengths& stepLengthsMs, uint32_t seed);
 
     /** Zeroes every line; the design stays. */
@@ -41,6 +42,14 @@ public:
     /** n samples (at most HallDelayLine::maxBlock) of every channel, in place. */
     void processBlock (HallBlock& x, int n, float scale) noexcept;
 
+    /** The same for a bank whose first step reads other lines: inputs[k], which
+        holds channel k's input with this block already written (at least the
+        capacity of the bank's own first-step line, allocated with blockWindows).
+        Channels that share an input need only one line for it. The bank's own
+        first-step lines stay unused, so a bank is run either this way or with
+        processBlock, not both. */
+    void processBlockFrom (const std::array<const HallDelayLine*, 16>& inputs, HallBlock& out, int n, float scale) noexcept;
+
     Rotation rotation;
 
     float baseDelay (size_t step, size_t channel) const noexcept { return delays[step][channel]; }
@@ -49,6 +58,8 @@ public:
 
 private:
     void setScale (float scale) noexcept;
+    void runSteps (const std::array<const HallDelayLine*, 16>& first, HallBlock& out, int n) noexcept;
+    void mixStep (size_t step, int n, const std::array<const HallDelayLine*, 16>& stepLines, HallBlock& out) noexcept;
 
     size_t numSteps = stepCount;
     std::array<std::array<HallDelayLine, 16>, stepCount> lines;
@@ -59,7 +70,7 @@ private:
     // coefficients, so the positions are worked out once per change.
     float scaleInUse = -1.0f;
     std::array<std::array<HallDelayLine::Tap, 16>, stepCount> taps {};
-    HallBlock delayed {}; // the other half of the steps' ping-pong
+    HallBlock delayed {}, mixed {}; // a step's reads half mixed, and fully
 };
 
 } // namespace dsp_engines

@@ -69,15 +69,31 @@ public:
             {
                 const auto count = std::min (numSamples - n, coefficientPeriod - updateCounter);
 
-                for (int i = 0; i < count; ++i)
+                if (anyRamping)
                 {
-                    advance();
+                    for (int i = 0; i < count; ++i)
+                    {
+                        advance();
 
-                    if (i == 0 && updateCounter == 0)
+                        if (i == 0 && updateCounter == 0)
+                            update (core, settings);
+
+                        left[(size_t) i] = finiteOrZero (inputLeft[n + i]);
+                        right[(size_t) i] = finiteOrZero (inputRight[n + i]);
+                    }
+                }
+                else
+                {
+                    // No ramp moves, so the settings stay as they are for the whole
+                    // stretch and the inputs are taken in one sweep.
+                    if (updateCounter == 0)
                         update (core, settings);
 
-                    left[(size_t) i] = finiteOrZero (inputLeft[n + i]);
-                    right[(size_t) i] = finiteOrZero (inputRight[n + i]);
+                    for (int i = 0; i < count; ++i)
+                    {
+                        left[(size_t) i] = finiteOrZero (inputLeft[n + i]);
+                        right[(size_t) i] = finiteOrZero (inputRight[n + i]);
+                    }
                 }
 
                 updateCounter = (updateCounter + count) % coefficientPeriod;

@@ -18,13 +18,14 @@ struct HallLfoBank
         line's sine, rounded to float. */
     void advance (float* sines) noexcept
     {
+        #pragma omp simd
         for (size_t k = 0; k < 16; ++k)
         {
-            phases[k] += increments[k];
-            if (phases[k] >= twoPi)
-                phases[k] -= twoPi;
+            const auto p = phases[k] + increments[k];
+            phases[k] = p >= twoPi ? p - twoPi : p;
         }
 
+        #pragma omp simd
         for (size_t k = 0; k < 16; ++k)
             sines[k] = (float) sine (phases[k]);
     }
@@ -64,12 +65,12 @@ struct HallLfoBank
         const auto w = 1.0 - halfZ;
         const auto cosR = w + (((1.0 - w) - halfZ) + z * cosPoly);
 
-        // Quadrants 1 and 3 take the cosine, 2 and 3 the negative; chosen by
-        // arithmetic (exact with weights 0 and 1) rather than branches.
+        // Quadrants 1 and 3 take the cosine, 2 and 3 the negative; chosen without
+        // branches. (Weights 0 and 1 would give the same: the cosine is never 0 here
+        // and the sine never -0.)
         const auto quadrant = (int) q;
-        const auto odd = (double) (quadrant & 1);
         const auto sign = (double) (1 - (quadrant & 2));
-        return sign * (odd * cosR + (1.0 - odd) * sinR);
+        return sign * ((quadrant & 1) != 0 ? cosR : sinR);
     }
 };
 

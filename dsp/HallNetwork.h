@@ -90,6 +90,7 @@ protected:
 
     double sampleRate = 48000.0;
     std::array<HallDelayLine, 2> predelayLines;
+    std::array<HallDelayLine, 2> spreadLines; // each side's input to the banks' first steps
     DiffuserBank lateBank;
     DiffuserBank earlyBank;
     float earlyBlend = 1.0f;
@@ -125,8 +126,8 @@ private:
     HallDampingBank damping;
 
     // One period's signals on their way through the network.
-    HallBlock earlyBlock {}, lateBlock {}, mixBlock {};
-    std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {};
+    HallBlock earlyBlock {}, lateBlock {}, attackBlock {}, lineDelays {}, lineReads {}, mixBlock {};
+    std::array<HallChannels, HallDelayLine::maxBlock> wobbles {}, reads {}, damped {}; // wobbles become the delays
     std::array<HallChannelBlock, 2> conditioned {}, taps {};
     HallChannelBlock scratch {};
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -59,7 +60,8 @@ TEST (HallDelayLine, BlocksMatchSampleBySampleSteps)
 
             for (int round = 0; round < 40; ++round)
             {
-                const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+                // full periods (the common case) and any shorter length
+                const auto n = round % 3 == 0 ? HallDelayLine::maxBlock : 1 + (int) (random() % HallDelayLine::maxBlock);
                 std::vector<float> in ((size_t) n), out ((size_t) n);
                 for (auto& x : in)
                     x = signal (random);
@@ -77,6 +79,49 @@ TEST (HallDelayLine, BlocksMatchSampleBySampleSteps)
                 ASSERT_EQ (blocks.readAhead (0, delay), steps.read (delay));
             }
         }
+}
+
+// A modulated block read gives what readAhead gives sample by sample: for delays
+// that drift by less than a sample, that jump about, that cross whole samples or
+// leave the line's range, before and across the ring's wrap.
+TEST (HallDelayLine, ModulatedBlockReadsMatchReadAhead)
+{
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (double capacity : { 40.0, 300.0, 700.0 })
+    {
+        HallDelayLine line;
+        line.allocate (capacity);
+        const auto top = (float) line.getMaxDelay();
+
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+            float delays[HallDelayLine::maxBlock], out[HallDelayLine::maxBlock], in[HallDelayLine::maxBlock];
+            const auto base = 33.0f + (top - 34.0f) * 0.5f * (1.0f + signal (random));
+            const auto kind = round % 4;
+            for (int j = 0; j < n; ++j)
+            {
+                if (kind == 0) // a slow drift across a whole sample
+                    delays[j] = std::floor (base) + 0.5f + 0.6f * std::sin (0.1f * (float) (j + round));
+                else if (kind == 1) // jumps
+                    delays[j] = 33.0f + (top - 33.0f) * 0.5f * (1.0f + signal (random));
+                else if (kind == 2) // past either end
+                    delays[j] = j % 2 == 0 ? top + 5.0f : -2.0f;
+                else
+                    delays[j] = base + 0.01f * (float) j;
+            }
+
+            line.readAheadBlock (delays, out, n);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ (out[j], line.readAhead (j, delays[j])) << capacity << " " << round << " " << j;
+
+            for (int j = 0; j < n; ++j)
+                in[j] = signal (random);
+            line.writeBlock (in, n);
+        }
+    }
 }
 
 TEST (HallLfoBank, SineMatchesTheLibraryOnceRoundedToFloat)
@@ -187,6 +232,103 @@ TEST (DiffuserBank, ImpulseBecomesADenseEnergyPreservingWash)
         EXPECT_EQ (v, 0.0f);
 }
 
+// The bank's blocks are exactly its steps taken sample by sample: every line
+// written then read at scale × its base delay, times its polarity, then the
+// butterfly, at short and long scales (the longest beyond the lines' capacity).
+TEST (DiffuserBank, BlocksMatchSampleBySampleSteps)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    for (float scale : { 0.0f, 0.37f, 1.0f, 1.3f, 2.5f, 4.0f })
+    {
+        DiffuserBank bank;
+        bank.prepare (48000.0, concertSteps, concertSeed);
+        bank.rotation = Rotation::fromAngle (0.3f);
+
+        std::array<std::array<HallDelayLine, 16>, DiffuserBank::stepCount> lines;
+        for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+            for (size_t k = 0; k < 16; ++k)
+                lines[i][k].allocate (bank.line (i, k).getMaxDelay());
+
+        for (int round = 0; round < 300; ++round)
+        {
+            const auto n = 1 + (int) (random() % HallDelayLine::maxBlock);
+            HallBlock block {};
+            for (size_t k = 0; k < 16; ++k)
+                for (int j = 0; j < n; ++j)
+                    block[k][(size_t) j] = signal (random);
+
+            auto expected = block;
+            for (int j = 0; j < n; ++j)
+            {
+                HallChannels x;
+                for (size_t k = 0; k < 16; ++k)
+                    x[k] = expected[k][(size_t) j];
+                for (size_t i = 0; i < DiffuserBank::stepCount; ++i)
+                {
+                    for (size_t k = 0; k < 16; ++k)
+                    {
+                        lines[i][k].write (x[k]);
+                        x[k] = lines[i][k].read (scale * bank.baseDelay (i, k)) * bank.polarity (i, k);
+                    }
+                    butterflyMix16 (bank.rotation, x, true);
+                }
+                for (size_t k = 0; k < 16; ++k)
+                    expected[k][(size_t) j] = x[k];
+            }
+
+            bank.processBlock (block, n, scale);
+            for (size_t k = 0; k < 16; ++k)
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ (block[k][(size_t) j], expected[k][(size_t) j]) << scale << " " << round << " " << k << " " << j;
+        }
+    }
+}
+
+// A bank that reads its first step from shared input lines gives what it gives
+// with its own lines, each fed its channel's copy.
+TEST (DiffuserBank, SharedInputLinesMatchTheBanksOwn)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> signal (-1.0f, 1.0f);
+
+    DiffuserBank own, shared;
+    own.prepare (48000.0, concertSteps, concertSeed);
+    shared.prepare (48000.0, concertSteps, concertSeed);
+    auto capacity = 1;
+    for (size_t k = 0; k < 16; ++k)
+        capacity = std::max (capacity, own.line (0, k).getMaxDelay());
+    std::array<HallDelayLine, 2> sides;
+    for (auto& line : sides)
+        line.allocate (capacity, true);
+    std::array<const HallDelayLine*, 16> inputs;
+    for (size_t k = 0; k < 16; ++k)
+        inputs[k] = &sides[k % 2];
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto n = round % 2 == 0 ? HallDelayLine::maxBlock : 1 + (int) (random() % HallDelayLine::maxBlock);
+        const auto scale = round < 100 ? 1.0f : 0.6f;
+        HallBlock block {}, out {};
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float side[HallDelayLine::maxBlock];
+            for (int j = 0; j < n; ++j)
+                side[j] = signal (random);
+            sides[c].writeBlock (side, n);
+            for (size_t k = c; k < 16; k += 2)
+                std::copy (side, side + n, block[k].begin());
+        }
+
+        own.processBlock (block, n, scale);
+        shared.processBlockFrom (inputs, out, n, scale);
+        for (size_t k = 0; k < 16; ++k)
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ (out[k][(size_t) j], block[k][(size_t) j]) << round << " " << k << " " << j;
+    }
+}
+
 TEST (ButterflyMix16, SpecialAnglesAndEnergy)
 {
     const auto quarter = Rotation::fromAngle (0.785398185f);
@@ -215,6 +357,26 @@ TEST (ButterflyMix16, SpecialAnglesAndEnergy)
     butterflyMix16 (Rotation {}, flipped, true);
     for (size_t k = 0; k < 16; ++k)
         EXPECT_EQ (flipped[k], (std::popcount (k) % 2 ? -1.0f : 1.0f) * x[k]) << k;
+
+    // a block is mixed exactly as each of its samples on its own
+    for (bool reflect : { false, true })
+    {
+        HallBlock block;
+        for (size_t k = 0; k < 16; ++k)
+            for (size_t t = 0; t < block[k].size(); ++t)
+                block[k][t] = std::sin (0.37f * (float) (k * 32 + t)) * (1.0f + (float) t);
+        auto mixed = block;
+        butterflyMix16 (Rotation::fromAngle (0.3f), mixed, reflect);
+        for (size_t t = 0; t < block[0].size(); ++t)
+        {
+            HallChannels one;
+            for (size_t k = 0; k < 16; ++k)
+                one[k] = block[k][t];
+            butterflyMix16 (Rotation::fromAngle (0.3f), one, reflect);
+            for (size_t k = 0; k < 16; ++k)
+                ASSERT_EQ (mixed[k][t], one[k]) << reflect << " " << k << " " << t;
+        }
+    }
 
     for (bool reflect : { false, true })
     {
