@@ -155,7 +155,7 @@ public:
     /** The damped outputs of a full pass through every lane for the next count
         samples, each as read before its own sample's write; out[j] belongs to the
         j-th write from now. count must not exceed maxRun nor getShortestPass(). */
-    void readPasses (size_t count, Block* out) noexcept
+    [[gnu::always_inline]] void readPasses (size_t count, Block* out) noexcept
     {
         const auto* r = ring.data();
 
@@ -194,7 +194,7 @@ public:
 
     /** The same with each lane's read point moved by modulation[j] samples; count
         must not exceed the shortest read back this modulation allows. */
-    void readPasses (size_t count, const Block* modulation, Block* out) noexcept
+    [[gnu::always_inline]] void readPasses (size_t count, const Block* modulation, Block* out) noexcept
     {
         const auto* r = ring.data();
         const auto maximum = (float) maxDelay;
@@ -242,7 +242,7 @@ public:
         passes of the whole run are taken first; the allpass arithmetic then runs
         along each chain, for all the run's samples at once. */
     template <size_t Chains, size_t PerChain>
-    void processAllpassChains (size_t count, std::array<float, Chains>* x) noexcept
+    [[gnu::always_inline]] void processAllpassChains (size_t count, std::array<float, Chains>* x) noexcept
     {
         static_assert (Chains * PerChain == Lanes);
 
@@ -283,7 +283,7 @@ public:
     }
 
     /** Appends count samples to every lane, x[j] being sample j. */
-    void write (size_t count, const Block* x) noexcept
+    [[gnu::always_inline]] void write (size_t count, const Block* x) noexcept
     {
         auto* r = ring.data();
         const auto size = mask + 1;
@@ -304,7 +304,7 @@ public:
     }
 
     /** The same with the samples held lane by lane: x[k][j] is lane k's sample j. */
-    void writeRuns (size_t count, const Run* x) noexcept
+    [[gnu::always_inline]] void writeRuns (size_t count, const Run* x) noexcept
     {
         const auto size = mask + 1;
         const auto first = std::min ((uint32_t) count, size - writePosition); // before the ring wraps

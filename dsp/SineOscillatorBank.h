@@ -35,7 +35,7 @@ public:
 
     /** Advances every lane count samples (at most maxRun), writing (float) sin (phase)
         × depth for each: out[j][k] is lane k's value after its (j + 1)-th step. */
-    void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
+    [[gnu::always_inline]] void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
     {
         std::array<Phases, maxRun> run;
         auto p = phases;
