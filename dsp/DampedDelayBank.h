@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
+
 namespace dsp_engines
 {
 
@@ -48,6 +52,7 @@ public:
     using Block = std::array<float, Lanes>;
     static constexpr size_t maxRun = 32;
     using Run = std::array<float, maxRun>;
+    using Runs = std::array<Run, Lanes>;
 
     /** Where a plain read of one lane lands, relative to the write position. */
     struct Tap
@@ -236,50 +241,135 @@ public:
         setFilterStates (states);
     }
 
+    /** The same as readPasses, lane by lane: out[k][j] is lane k's damped pass for
+        the j-th write from now. Each lane's run of reads is one stretch of memory. */
+    [[gnu::always_inline]] void readPassRuns (size_t count, Runs& out) noexcept
+    {
+        const auto* r = ring.data();
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            // A whole-sample read is a + (b - a) × 0: the older neighbour b matters
+            // for the sign of a zero and must come into it as in a plain read.
+            const auto* older = r + laneStart[k] + ((writePosition - 2 - passWhole[k]) & mask);
+            auto& o = out[k];
+
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+                o[j] = older[j + 1] + (older[j] - older[j + 1]) * 0.0f;
+        }
+
+        dampRuns (count, out);
+    }
+
+    /** The same as the modulated readPasses, lane by lane: modulation[k][j] moves
+        lane k's read for the j-th write from now. */
+    [[gnu::always_inline]] void readPassRuns (size_t count, const Runs& modulation, Runs& out) noexcept
+    {
+        const auto* r = ring.data();
+        const auto maximum = (float) maxDelay;
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            Run frac;
+            std::array<int32_t, maxRun> whole;
+            const auto& m = modulation[k];
+            const auto len = length[k];
+
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+            {
+                auto d = m[j] + len - 1.0f;
+                d = d > maximum ? maximum : (d < 0.0f ? 0.0f : d);
+                whole[j] = (int32_t) d;
+                frac[j] = d - (float) whole[j];
+            }
+
+            int32_t moved = 0;
+            #pragma omp simd reduction (| : moved)
+            for (size_t j = 0; j < count; ++j)
+                moved |= whole[j] ^ whole[0];
+
+            const auto* lane = r + laneStart[k];
+            auto& o = out[k];
+
+            if (moved == 0)
+            {
+                // The modulation moves slowly: mostly the whole part stays for the
+                // run, and the reads are one stretch of memory.
+                const auto* older = lane + ((writePosition - 2 - (uint32_t) whole[0]) & mask);
+
+                #pragma omp simd
+                for (size_t j = 0; j < count; ++j)
+                    o[j] = older[j + 1] + (older[j] - older[j + 1]) * frac[j];
+            }
+            else
+            {
+                for (size_t j = 0; j < count; ++j)
+                {
+                    const auto* older = lane + ((writePosition + (uint32_t) j - 2 - (uint32_t) whole[j]) & mask);
+                    o[j] = older[1] + (older[0] - older[1]) * frac[j];
+                }
+            }
+        }
+
+        dampRuns (count, out);
+    }
+
     /** Runs count samples through Chains chains of PerChain damped allpasses in
-        series (chain c is lanes c × PerChain onwards), x[j][c] passing through
+        series (chain c is lanes c × PerChain onwards), x[c][j] passing through
         chain c, and writes. A lane's read never sees its own run's input, so the
         passes of the whole run are taken first; the allpass arithmetic then runs
         along each chain, for all the run's samples at once. */
     template <size_t Chains, size_t PerChain>
-    [[gnu::always_inline]] void processAllpassChains (size_t count, std::array<float, Chains>* x) noexcept
+    [[gnu::always_inline]] void processAllpassChains (size_t count, std::array<Run, Chains>& x) noexcept
     {
         static_assert (Chains * PerChain == Lanes);
 
-        std::array<Block, maxRun> t;
-        readPasses (count, t.data());
+        auto& pass = scratch;
+        readPassRuns (count, pass);
 
-        std::array<Run, Lanes> pass, w;
-        for (size_t j = 0; j < count; ++j)
-            for (size_t k = 0; k < Lanes; ++k)
-                pass[k][j] = t[j][k];
-
+        auto& w = pass; // each lane's write takes the place of its pass
         for (size_t c = 0; c < Chains; ++c)
         {
-            Run p;
-            for (size_t j = 0; j < count; ++j)
-                p[j] = x[j][c];
+            auto& p = x[c];
 
             for (size_t i = 0; i < PerChain; ++i)
             {
                 const auto k = c * PerChain + i;
                 const auto g = allpassGain[k];
                 auto& wk = w[k];
-                const auto& tk = pass[k];
 
                 #pragma omp simd
                 for (size_t j = 0; j < count; ++j)
                 {
-                    wk[j] = p[j] + g * tk[j];
-                    p[j] = tk[j] - g * wk[j];
+                    const auto t = wk[j];
+                    wk[j] = p[j] + g * t;
+                    p[j] = t - g * wk[j];
                 }
             }
-
-            for (size_t j = 0; j < count; ++j)
-                x[j][c] = p[j];
         }
 
         writeRuns (count, w.data());
+    }
+
+    /** Plain reads of every lane at its tap, lane by lane, as the ring stood after
+        each of the last count writes: out[k][j] as after the j-th of them. */
+    [[gnu::always_inline]] void readTapRuns (const std::array<Tap, Lanes>& taps, size_t count, Runs& out) const noexcept
+    {
+        const auto* r = ring.data();
+        const auto first = writePosition - (uint32_t) count + 1;
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            const auto* older = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
+            const auto frac = taps[k].frac;
+            auto& o = out[k];
+
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+                o[j] = older[j + 1] + (older[j] - older[j + 1]) * frac;
+        }
     }
 
     /** Appends count samples to every lane, x[j] being sample j. */
@@ -372,6 +462,66 @@ private:
         dampState = states.damp;
     }
 
+    /** The pass filters over runs held lane by lane: turned sample by sample for
+        the filters' recurrence, then back. */
+    [[gnu::always_inline]] void dampRuns (size_t count, Runs& x) noexcept
+    {
+        std::array<Block, maxRun> b;
+        transpose (count, x, b);
+
+        auto states = filterStates();
+        for (size_t j = 0; j < count; ++j)
+            damp (b[j], states);
+        setFilterStates (states);
+
+        transpose (count, b, x);
+    }
+
+    // Runs to blocks and back, four lanes by four samples at a time; the samples
+    // up to the next multiple of four are moved too (what they hold is unused).
+    [[gnu::always_inline]] static void transpose (size_t count, const Runs& from, std::array<Block, maxRun>& to) noexcept
+    {
+        static_assert (Lanes % 4 == 0);
+#if defined(__SSE2__)
+        for (size_t j = 0; j < count; j += 4)
+            for (size_t k = 0; k < Lanes; k += 4)
+            {
+                auto r0 = _mm_loadu_ps (&from[k][j]), r1 = _mm_loadu_ps (&from[k + 1][j]);
+                auto r2 = _mm_loadu_ps (&from[k + 2][j]), r3 = _mm_loadu_ps (&from[k + 3][j]);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (&to[j][k], r0);
+                _mm_storeu_ps (&to[j + 1][k], r1);
+                _mm_storeu_ps (&to[j + 2][k], r2);
+                _mm_storeu_ps (&to[j + 3][k], r3);
+            }
+#else
+        for (size_t j = 0; j < count; ++j)
+            for (size_t k = 0; k < Lanes; ++k)
+                to[j][k] = from[k][j];
+#endif
+    }
+
+    [[gnu::always_inline]] static void transpose (size_t count, const std::array<Block, maxRun>& from, Runs& to) noexcept
+    {
+#if defined(__SSE2__)
+        for (size_t j = 0; j < count; j += 4)
+            for (size_t k = 0; k < Lanes; k += 4)
+            {
+                auto r0 = _mm_loadu_ps (&from[j][k]), r1 = _mm_loadu_ps (&from[j + 1][k]);
+                auto r2 = _mm_loadu_ps (&from[j + 2][k]), r3 = _mm_loadu_ps (&from[j + 3][k]);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (&to[k][j], r0);
+                _mm_storeu_ps (&to[k + 1][j], r1);
+                _mm_storeu_ps (&to[k + 2][j], r2);
+                _mm_storeu_ps (&to[k + 3][j], r3);
+            }
+#else
+        for (size_t j = 0; j < count; ++j)
+            for (size_t k = 0; k < Lanes; ++k)
+                to[k][j] = from[j][k];
+#endif
+    }
+
     /** Every lane's pass filter: the 260 Hz shelf, the bass-band and full-band
         gains, then the treble damping. */
     void damp (Block& x, FilterStates& st) const noexcept
@@ -407,6 +557,7 @@ private:
     std::array<uint32_t, Lanes> passWhole {};
     Block shelfCoef {}, shelfGainLessOne {}, bassCoef {}, dampCoef {}, gain {}, bassGainLessGain {}, hfRatio {}, hfComplement {};
     Block shelfState {}, bassState {}, dampState {};
+    Runs scratch {};
 };
 
 } // namespace dsp_engines

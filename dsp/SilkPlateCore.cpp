@@ -40,6 +40,35 @@ namespace
     // Input diffusion chain, short to long, so the attack smears before the tank.
     constexpr std::array<float, 6> diffuserMs { 1.17f, 1.87f, 3.13f, 4.37f, 6.79f, 9.71f };
 
+    /** hadamard8 on each of count samples held lane by lane: x[k][j] is lane k's sample j. */
+    template <typename Runs>
+    [[gnu::always_inline]] inline void hadamard8Runs (size_t count, Runs& x) noexcept
+    {
+        const auto butterfly = [&x, count] (size_t i, size_t k)
+        {
+            auto &a = x[i], &b = x[k];
+
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+            {
+                const auto p = a[j], q = b[j];
+                a[j] = p + q;
+                b[j] = p - q;
+            }
+        };
+
+        butterfly (0, 1); butterfly (2, 3); butterfly (4, 5); butterfly (6, 7);
+        butterfly (0, 2); butterfly (1, 3); butterfly (4, 6); butterfly (5, 7);
+        butterfly (0, 4); butterfly (1, 5); butterfly (2, 6); butterfly (3, 7);
+
+        for (auto& lane : x)
+        {
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+                lane[j] *= 0.35355338f;
+        }
+    }
+
 }
 
 void SilkPlateCore::prepare (double newSampleRate)
@@ -192,90 +221,94 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
             in[ch] = filters[inputLowPass][ch].process (p);
         }
 
-        inputs[j] = in;
+        inputs[0][j] = in[0];
+        inputs[1][j] = in[1];
     }
 
-    diffusers.processAllpassChains<2, numDiffusers> (count, inputs.data());
+    diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
-    // Tank: the damped ends of every line, each read before its own sample's writes.
+    // Tank, lane by lane over the chunk: the damped ends of every line, each read
+    // before its own sample's writes.
     constexpr size_t n = numLines;
-    tankDelays.readPasses (count, ends.data());
+    tankDelays.readPassRuns (count, ends);
 
-    for (size_t j = 0; j < count; ++j)
-    {
-        std::copy (ends[j].begin() + n, ends[j].end(), mixed[j].begin());
-        hadamard8 (mixed[j]);
-    }
+    for (size_t k = 0; k < n; ++k)
+        mixed[k] = ends[k + n];
+    hadamard8Runs (count, mixed);
 
     // The two stages of a line are modulated in opposite directions.
-    oscillators.advance (count, offsets.data(), modDepth);
-    for (size_t j = 0; j < count; ++j)
+    oscillators.advanceRuns (count, offsets, modDepth);
+    for (size_t k = 0; k < n; ++k)
     {
         #pragma omp simd
-        for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < count; ++j)
         {
-            modulation[j][k] = offsets[j][k];
-            modulation[j][k + n] = -0.71f * offsets[j][k];
+            modulation[k][j] = offsets[k][j];
+            modulation[k + n][j] = -0.71f * offsets[k][j];
         }
     }
 
-    tankAllpasses.readPasses (count, modulation.data(), passes.data());
+    tankAllpasses.readPassRuns (count, modulation, passes);
 
     // Stage A takes half the input on even lines (left) or odd lines (right) plus
     // the mix; stage B takes what comes out of delay A. The allpass writes go where
     // the modulation was, the delay writes where the ends were.
     const auto& g = tankAllpasses.getAllpassGains();
-    for (size_t j = 0; j < count; ++j)
+    for (size_t k = 0; k < n; ++k)
     {
-        const auto& t = passes[j];
-        auto& v = modulation[j];
-        auto& d = ends[j];
-        const auto halfLeft = 0.5f * inputs[j][0], halfRight = 0.5f * inputs[j][1];
+        const auto& in = inputs[k % 2];
+        const auto ga = g[k], gb = g[k + n];
+        const auto &ta = passes[k], &tb = passes[k + n];
+        auto &va = modulation[k], &vb = modulation[k + n];
+        const auto& m = mixed[k];
+        const auto& da = ends[k];
 
         #pragma omp simd
-        for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < count; ++j)
         {
-            v[k] = (k % 2 == 0 ? halfLeft : halfRight) + mixed[j][k] + g[k] * t[k];
-            v[k + n] = d[k] + g[k + n] * t[k + n];
+            va[j] = 0.5f * in[j] + m[j] + ga * ta[j];
+            vb[j] = da[j] + gb * tb[j];
         }
+    }
+
+    for (size_t k = 0; k < 2 * n; ++k)
+    {
+        const auto gk = g[k];
+        const auto& t = passes[k];
+        const auto& v = modulation[k];
+        auto& d = ends[k];
 
         #pragma omp simd
-        for (size_t k = 0; k < 2 * n; ++k)
-            d[k] = t[k] - g[k] * v[k];
+        for (size_t j = 0; j < count; ++j)
+            d[j] = t[j] - gk * v[j];
     }
-    tankAllpasses.write (count, modulation.data());
-    tankDelays.write (count, ends.data());
+    tankAllpasses.writeRuns (count, modulation.data());
+    tankDelays.writeRuns (count, ends.data());
 
     // Output taps, each as its own sample's writes left the lines, summed in order
-    // (delays A, then delays B); then tone and cuts. The signed taps go where the
-    // ends and passes were, the sums where the inputs were.
-    for (size_t j = 0; j < count; ++j)
+    // (delays A, then delays B); then tone and cuts. The taps go where the passes
+    // were, the sums where the inputs were.
+    tankDelays.readTapRuns (taps, count, passes);
+
+    auto &sumLeft = inputs[0], &sumRight = inputs[1];
+    std::fill (sumLeft.begin(), sumLeft.begin() + (ptrdiff_t) count, 0.0f);
+    std::fill (sumRight.begin(), sumRight.begin() + (ptrdiff_t) count, 0.0f);
+    for (size_t k = 0; k < 2 * n; ++k)
     {
-        Tank::Block x;
-        tankDelays.read (taps, (uint32_t) (count - 1 - j), x);
+        const auto& x = passes[k];
+        const auto tl = tapLeft[k], tr = tapRight[k];
 
         #pragma omp simd
-        for (size_t k = 0; k < 2 * n; ++k)
+        for (size_t j = 0; j < count; ++j)
         {
-            ends[j][k] = tapLeft[k] * x[k];
-            passes[j][k] = tapRight[k] * x[k];
+            sumLeft[j] += tl * x[j];
+            sumRight[j] += tr * x[j];
         }
     }
 
     for (size_t j = 0; j < count; ++j)
     {
-        float l = 0.0f, r = 0.0f;
-        for (size_t k = 0; k < 2 * n; ++k)
-        {
-            l += ends[j][k];
-            r += passes[j][k];
-        }
-        inputs[j] = { l, r };
-    }
-
-    for (size_t j = 0; j < count; ++j)
-    {
-        auto out = inputs[j];
+        std::array<float, 2> out { inputs[0][j], inputs[1][j] };
         for (size_t ch = 0; ch < 2; ++ch)
         {
             auto y = tone[ch].process (out[ch]);

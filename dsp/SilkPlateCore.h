@@ -72,9 +72,11 @@ private:
     // the shortest distance any diffuser or tank read reaches back, so no read
     // needs a sample written within its own chunk.
     int chunkLength = 1;
-    std::array<std::array<float, 2>, maxChunk> inputs {};
-    std::array<Tank::Block, maxChunk> ends {}, modulation {}, passes {};
-    std::array<Lines, maxChunk> mixed {}, offsets {};
+    // Every buffer holds its lanes one after another, each lane's samples in a row.
+    using Run = Tank::Run;
+    std::array<Run, 2> inputs {};
+    Tank::Runs ends {}, modulation {}, passes {};
+    std::array<Run, numLines> mixed {}, offsets {};
 };
 
 } // namespace dsp_engines

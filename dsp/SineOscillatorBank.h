@@ -37,7 +37,22 @@ public:
         × depth for each: out[j][k] is lane k's value after its (j + 1)-th step. */
     [[gnu::always_inline]] void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
     {
-        std::array<Phases, maxRun> run;
+        run (count, depth, [out] (size_t j, size_t k) -> float& { return out[j][k]; });
+    }
+
+    /** The same with the values held lane by lane: out[k][j]. */
+    [[gnu::always_inline]] void advanceRuns (size_t count, std::array<std::array<float, 32>, Lanes>& out, float depth) noexcept
+    {
+        run (count, depth, [&out] (size_t j, size_t k) -> float& { return out[k][j]; });
+    }
+
+    static constexpr size_t maxRun = 32;
+
+private:
+    template <typename Out>
+    [[gnu::always_inline]] void run (size_t count, float depth, Out&& out) noexcept
+    {
+        std::array<Phases, maxRun> steps;
         auto p = phases;
 
         for (size_t j = 0; j < count; ++j)
@@ -48,7 +63,7 @@ public:
                 const auto next = p[k] + increments[k];
                 p[k] = next >= twoPi ? next - twoPi : next;
             }
-            run[j] = p;
+            steps[j] = p;
         }
 
         phases = p;
@@ -57,14 +72,14 @@ public:
         // move a read point: skip the sines.
         if (depth == 0.0f)
         {
-            for (size_t j = 0; j < count; ++j)
-                out[j].fill (0.0f);
+            for (size_t k = 0; k < Lanes; ++k)
+                for (size_t j = 0; j < count; ++j)
+                    out (j, k) = 0.0f;
             return;
         }
 
         // One flat pass over every sample and lane of the run.
-        const auto* x = run[0].data();
-        auto* y = reinterpret_cast<float*> (out);
+        const auto* x = steps[0].data();
         const auto total = count * Lanes;
         std::array<double, maxRun * Lanes> s;
 
@@ -82,14 +97,11 @@ public:
                 if (isUncertain (x[i], s[i]))
                     s[i] = std::sin (x[i]);
 
-        #pragma omp simd
-        for (size_t i = 0; i < total; ++i)
-            y[i] = (float) s[i] * depth;
+        for (size_t k = 0; k < Lanes; ++k)
+            for (size_t j = 0; j < count; ++j)
+                out (j, k) = (float) s[j * Lanes + k] * depth;
     }
 
-    static constexpr size_t maxRun = 32;
-
-private:
     /** sin (x) for x in [0, 2π), to within about 1e-15. */
     static double sine (double x) noexcept
     {

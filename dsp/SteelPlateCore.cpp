@@ -191,10 +191,11 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
             in[ch] = filters[inputLowPass][ch].process (p);
         }
 
-        inputs[j] = in;
+        inputs[0][j] = in[0];
+        inputs[1][j] = in[1];
     }
 
-    diffusers.processAllpassChains<2, numDiffusers> (count, inputs.data());
+    diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
     // Tank: the damped ends of both halves, each read before its own sample's
     // writes, and the modulation (stage B moving against stage A).
@@ -220,8 +221,8 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
         auto& v = modulation[j];
         auto& d = ends[j];
 
-        v[0] = d[tankLane (1, 1)] + inputs[j][0] + g[0] * t[0];
-        v[1] = d[tankLane (0, 1)] + inputs[j][1] + g[1] * t[1];
+        v[0] = d[tankLane (1, 1)] + inputs[0][j] + g[0] * t[0];
+        v[1] = d[tankLane (0, 1)] + inputs[1][j] + g[1] * t[1];
         v[2] = d[tankLane (0, 0)] + g[2] * t[2];
         v[3] = d[tankLane (1, 0)] + g[3] * t[3];
 

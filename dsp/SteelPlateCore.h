@@ -71,7 +71,7 @@ private:
     // the shortest distance any diffuser or tank read reaches back, so no read
     // needs a sample written within its own chunk.
     int chunkLength = 1;
-    std::array<std::array<float, 2>, maxChunk> inputs {};
+    std::array<Tank::Run, 2> inputs {}; // each channel's samples in a row
     std::array<Tank::Block, maxChunk> ends {}, modulation {}, passes {};
     std::array<std::array<float, numHalves>, maxChunk> offsets {};
 };
