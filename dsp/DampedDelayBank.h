@@ -397,25 +397,28 @@ public:
     [[gnu::always_inline]] void writeRuns (size_t count, const Run* x) noexcept
     {
         const auto size = mask + 1;
-        const auto first = std::min ((uint32_t) count, size - writePosition); // before the ring wraps
+        const auto end = writePosition + (uint32_t) count;
 
         for (size_t k = 0; k < Lanes; ++k)
         {
+            // Past the ring's end the run lands in the copied first slots, which
+            // is where those slots' copies belong; the slots themselves follow.
             auto* lane = ring.data() + laneStart[k];
-            std::copy (x[k].begin(), x[k].begin() + first, lane + writePosition);
-            std::copy (x[k].begin() + first, x[k].begin() + (ptrdiff_t) count, lane);
+            auto* to = lane + writePosition;
+            const auto& from = x[k];
+
+            #pragma omp simd
+            for (size_t j = 0; j < count; ++j)
+                to[j] = from[j];
+
+            for (uint32_t slot = size; slot < end; ++slot)
+                lane[slot - size] = lane[slot];
+
+            for (auto slot = writePosition; slot < std::min (end, (uint32_t) maxRun); ++slot)
+                lane[size + slot] = lane[slot];
         }
 
-        // the copies of the first slots
-        for (size_t j = 0; j < count; ++j)
-        {
-            const auto slot = (writePosition + (uint32_t) j) & mask;
-            if (slot < maxRun)
-                for (size_t k = 0; k < Lanes; ++k)
-                    ring[laneStart[k] + size + slot] = x[k][j];
-        }
-
-        writePosition = (writePosition + (uint32_t) count) & mask;
+        writePosition = end & mask;
     }
 
     /** Plain reads, as DelayLine::read (a delay of 0 is the latest write), of every

@@ -199,7 +199,13 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const auto n = std::min (chunkLength, numSamples - start);
-        processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
+
+        // Full chunks are the rule: built for their fixed length, every loop over
+        // the chunk's samples runs whole vectors only.
+        if (n == maxChunk)
+            processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) maxChunk);
+        else
+            processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
     }
 }
 
@@ -233,7 +239,11 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     tankDelays.readPassRuns (count, ends);
 
     for (size_t k = 0; k < n; ++k)
-        mixed[k] = ends[k + n];
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+            mixed[k][j] = ends[k + n][j];
+    }
     hadamard8Runs (count, mixed);
 
     // The two stages of a line are modulated in opposite directions.
@@ -291,8 +301,9 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     tankDelays.readTapRuns (taps, count, passes);
 
     auto &sumLeft = inputs[0], &sumRight = inputs[1];
-    std::fill (sumLeft.begin(), sumLeft.begin() + (ptrdiff_t) count, 0.0f);
-    std::fill (sumRight.begin(), sumRight.begin() + (ptrdiff_t) count, 0.0f);
+    #pragma omp simd
+    for (size_t j = 0; j < count; ++j)
+        sumLeft[j] = sumRight[j] = 0.0f;
     for (size_t k = 0; k < 2 * n; ++k)
     {
         const auto& x = passes[k];

@@ -169,7 +169,13 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const auto n = std::min (chunkLength, numSamples - start);
-        processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
+
+        // Full chunks are the rule: built for their fixed length, every loop over
+        // the chunk's samples runs whole vectors only.
+        if (n == maxChunk)
+            processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) maxChunk);
+        else
+            processChunk (left + start, right + start, outLeft + start, outRight + start, (size_t) n);
     }
 }
 
