@@ -1,5 +1,7 @@
 #include "SteelPlateCore.h"
 
+#include "StereoFilters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,21 +186,23 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
 {
     // Input: pre-delay (read after the write, so 0 passes the sample straight on),
     // band limit, then each channel's chain of six diffusers.
-    for (size_t j = 0; j < count; ++j)
     {
-        std::array<float, 2> in { left[j], right[j] };
+        auto highPass = StereoOnePole::load (filters[inputHighPass]);
+        auto lowPass = StereoOnePole::load (filters[inputLowPass]);
 
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t j = 0; j < count; ++j)
         {
-            auto& line = preDelayLines[ch];
-            line.write (in[ch]);
-            auto p = line.read (preDelay);
-            p = p - filters[inputHighPass][ch].process (p);
-            in[ch] = filters[inputLowPass][ch].process (p);
+            preDelayLines[0].write (left[j]);
+            preDelayLines[1].write (right[j]);
+            auto p = stereo (preDelayLines[0].read (preDelay), preDelayLines[1].read (preDelay));
+            p = p - highPass.process (p);
+            p = lowPass.process (p);
+            inputs[0][j] = p[0];
+            inputs[1][j] = p[1];
         }
 
-        inputs[0][j] = in[0];
-        inputs[1][j] = in[1];
+        highPass.store (filters[inputHighPass]);
+        lowPass.store (filters[inputLowPass]);
     }
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
@@ -240,6 +244,10 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
 
     // Output taps, each as its own sample's writes left the lines, summed in
     // table order; then tone and cuts.
+    auto toneFilters = StereoToneFilter::load (tone);
+    auto lowCutFilter = StereoOnePole::load (filters[lowCut]);
+    auto highCutFilter = StereoOnePole::load (filters[highCut]);
+
     for (size_t j = 0; j < count; ++j)
     {
         const auto ago = (uint32_t) (count - 1 - j);
@@ -253,16 +261,16 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
             out[1] += tap.right * x;
         }
 
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            auto y = tone[ch].process (out[ch]);
-            y = y - filters[lowCut][ch].process (y);
-            out[ch] = filters[highCut][ch].process (y);
-        }
-
-        outLeft[j] = out[0];
-        outRight[j] = out[1];
+        auto y = toneFilters.process (stereo (out[0], out[1]));
+        y = y - lowCutFilter.process (y);
+        y = highCutFilter.process (y);
+        outLeft[j] = y[0];
+        outRight[j] = y[1];
     }
+
+    toneFilters.store (tone);
+    lowCutFilter.store (filters[lowCut]);
+    highCutFilter.store (filters[highCut]);
 }
 
 } // namespace dsp_engines
