@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -158,91 +157,9 @@ public:
     }
 
     /** The damped outputs of a full pass through every lane for the next count
-        samples, each as read before its own sample's write; out[j] belongs to the
-        j-th write from now. count must not exceed maxRun nor getShortestPass(). */
-    [[gnu::always_inline]] void readPasses (size_t count, Block* out) noexcept
-    {
-        const auto* r = ring.data();
-
-        for (size_t k = 0; k < Lanes; ++k)
-        {
-            const auto* from = r + laneStart[k] + ((writePosition - 1 - passWhole[k]) & mask);
-            for (size_t j = 0; j < count; ++j)
-                out[j][k] = from[j];
-        }
-
-        auto states = filterStates();
-
-        for (size_t j = 0; j < count; ++j)
-        {
-            auto& x = out[j];
-
-            // A whole-sample read is a + (b - a) × 0, which is a itself except that
-            // -0 may come out as +0; keep that exact so the sum of every lane is too.
-            uint32_t negativeZeros = 0;
-            #pragma omp simd reduction (| : negativeZeros)
-            for (size_t k = 0; k < Lanes; ++k)
-                negativeZeros |= std::bit_cast<uint32_t> (x[k]) == 0x80000000u ? 1u : 0u;
-
-            if (negativeZeros != 0)
-                for (size_t k = 0; k < Lanes; ++k)
-                {
-                    const auto b = r[laneStart[k] + ((writePosition + (uint32_t) j - 2 - passWhole[k]) & mask)];
-                    x[k] = x[k] + (b - x[k]) * 0.0f;
-                }
-
-            damp (x, states);
-        }
-
-        setFilterStates (states);
-    }
-
-    /** The same with each lane's read point moved by modulation[j] samples; count
-        must not exceed the shortest read back this modulation allows. */
-    [[gnu::always_inline]] void readPasses (size_t count, const Block* modulation, Block* out) noexcept
-    {
-        const auto* r = ring.data();
-        const auto maximum = (float) maxDelay;
-        auto states = filterStates();
-
-        for (size_t j = 0; j < count; ++j)
-        {
-            const auto position = writePosition + (uint32_t) j;
-            Block frac, a, b;
-            std::array<uint32_t, Lanes> at;
-
-            #pragma omp simd
-            for (size_t k = 0; k < Lanes; ++k)
-            {
-                auto d = modulation[j][k] + length[k] - 1.0f;
-                d = d > maximum ? maximum : (d < 0.0f ? 0.0f : d);
-                const auto whole = (int32_t) d;
-                frac[k] = d - (float) whole;
-                at[k] = position - 1 - (uint32_t) whole;
-            }
-
-            // the older neighbour first: the newer one follows it, also across the
-            // ring's end, where the copied first slots continue the lane
-            for (size_t k = 0; k < Lanes; ++k)
-            {
-                const auto* older = r + laneStart[k] + ((at[k] - 1) & mask);
-                b[k] = older[0];
-                a[k] = older[1];
-            }
-
-            auto& x = out[j];
-            #pragma omp simd
-            for (size_t k = 0; k < Lanes; ++k)
-                x[k] = a[k] + (b[k] - a[k]) * frac[k];
-
-            damp (x, states);
-        }
-
-        setFilterStates (states);
-    }
-
-    /** The same as readPasses, lane by lane: out[k][j] is lane k's damped pass for
-        the j-th write from now. Each lane's run of reads is one stretch of memory. */
+        samples, each as read before its own sample's write, lane by lane: out[k][j]
+        belongs to lane k's j-th write from now. count must not exceed maxRun nor
+        getShortestPass(). Each lane's run of reads is one stretch of memory. */
     [[gnu::always_inline]] void readPassRuns (size_t count, Runs& out) noexcept
     {
         const auto* r = ring.data();
@@ -262,8 +179,9 @@ public:
         dampRuns (count, out);
     }
 
-    /** The same as the modulated readPasses, lane by lane: modulation[k][j] moves
-        lane k's read for the j-th write from now. */
+    /** The same with lane k's read for the j-th write from now moved by
+        modulation[k][j] samples; count must not exceed the shortest read back this
+        modulation allows. */
     [[gnu::always_inline]] void readPassRuns (size_t count, const Runs& modulation, Runs& out) noexcept
     {
         const auto* r = ring.data();
@@ -372,28 +290,17 @@ public:
         }
     }
 
-    /** Appends count samples to every lane, x[j] being sample j. */
-    [[gnu::always_inline]] void write (size_t count, const Block* x) noexcept
+    /** The same for one lane at one tap. */
+    [[gnu::always_inline]] void readTapRun (size_t lane, Tap tap, size_t count, Run& out) const noexcept
     {
-        auto* r = ring.data();
-        const auto size = mask + 1;
+        const auto* older = ring.data() + laneStart[lane] + ((writePosition - (uint32_t) count + tap.offset) & mask);
 
+        #pragma omp simd
         for (size_t j = 0; j < count; ++j)
-        {
-            const auto slot = (writePosition + (uint32_t) j) & mask;
-
-            for (size_t k = 0; k < Lanes; ++k)
-                r[laneStart[k] + slot] = x[j][k];
-
-            if (slot < maxRun)
-                for (size_t k = 0; k < Lanes; ++k)
-                    r[laneStart[k] + size + slot] = x[j][k];
-        }
-
-        writePosition = (writePosition + (uint32_t) count) & mask;
+            out[j] = older[j + 1] + (older[j] - older[j + 1]) * tap.frac;
     }
 
-    /** The same with the samples held lane by lane: x[k][j] is lane k's sample j. */
+    /** Appends count samples to every lane, x[k][j] being lane k's sample j. */
     [[gnu::always_inline]] void writeRuns (size_t count, const Run* x) noexcept
     {
         const auto size = mask + 1;
@@ -419,26 +326,6 @@ public:
         }
 
         writePosition = end & mask;
-    }
-
-    /** Plain reads, as DelayLine::read (a delay of 0 is the latest write), of every
-        lane as the ring stood samplesAgo writes before the latest one. */
-    void read (const std::array<Tap, Lanes>& taps, uint32_t samplesAgo, Block& out) const noexcept
-    {
-        const auto* r = ring.data();
-        const auto position = writePosition - samplesAgo;
-        Block a, b;
-
-        for (size_t k = 0; k < Lanes; ++k)
-        {
-            const auto* older = r + laneStart[k] + ((position + taps[k].offset - 1) & mask);
-            b[k] = older[0];
-            a[k] = older[1];
-        }
-
-        #pragma omp simd
-        for (size_t k = 0; k < Lanes; ++k)
-            out[k] = a[k] + (b[k] - a[k]) * taps[k].frac;
     }
 
     /** One plain read of one lane, as the ring stood samplesAgo writes before the latest. */

@@ -207,61 +207,78 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
-    // Tank: the damped ends of both halves, each read before its own sample's
-    // writes, and the modulation (stage B moving against stage A).
-    tankDelays.readPasses (count, ends.data());
+    // Tank, lane by lane over the chunk: the damped ends of both halves, each read
+    // before its own sample's writes, and the modulation (stage B moving against
+    // stage A).
+    tankDelays.readPassRuns (count, ends);
 
-    oscillators.advance (count, offsets.data(), modDepth);
-    for (size_t j = 0; j < count; ++j)
-        for (size_t h = 0; h < numHalves; ++h)
+    oscillators.advanceRuns (count, offsets, modDepth);
+    for (size_t h = 0; h < numHalves; ++h)
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
         {
-            modulation[j][h] = offsets[j][h];
-            modulation[j][h + numHalves] = -0.71f * offsets[j][h];
+            modulation[h][j] = offsets[h][j];
+            modulation[h + numHalves][j] = -0.71f * offsets[h][j];
         }
+    }
 
-    tankAllpasses.readPasses (count, modulation.data(), passes.data());
+    tankAllpasses.readPassRuns (count, modulation, passes);
 
     // Each half takes its own input at full level plus the end of the other half:
     // the figure eight. Stage B takes what comes out of the half's delay A. The
     // allpass writes go where the modulation was, the delay writes where the ends were.
     const auto& g = tankAllpasses.getAllpassGains();
+    const auto &t = passes, &d = ends;
+    auto& v = modulation;
+
+    #pragma omp simd
     for (size_t j = 0; j < count; ++j)
     {
-        const auto& t = passes[j];
-        auto& v = modulation[j];
-        auto& d = ends[j];
-
-        v[0] = d[tankLane (1, 1)] + inputs[0][j] + g[0] * t[0];
-        v[1] = d[tankLane (0, 1)] + inputs[1][j] + g[1] * t[1];
-        v[2] = d[tankLane (0, 0)] + g[2] * t[2];
-        v[3] = d[tankLane (1, 0)] + g[3] * t[3];
-
-        for (size_t k = 0; k < 4; ++k)
-            d[k] = t[k] - g[k] * v[k];
+        v[0][j] = d[tankLane (1, 1)][j] + inputs[0][j] + g[0] * t[0][j];
+        v[1][j] = d[tankLane (0, 1)][j] + inputs[1][j] + g[1] * t[1][j];
+        v[2][j] = d[tankLane (0, 0)][j] + g[2] * t[2][j];
+        v[3][j] = d[tankLane (1, 0)][j] + g[3] * t[3][j];
     }
-    tankAllpasses.write (count, modulation.data());
-    tankDelays.write (count, ends.data());
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+            ends[k][j] = t[k][j] - g[k] * v[k][j];
+    }
+    tankAllpasses.writeRuns (count, modulation.data());
+    tankDelays.writeRuns (count, ends.data());
 
     // Output taps, each as its own sample's writes left the lines, summed in
-    // table order; then tone and cuts.
+    // table order (the sums go where the inputs were); then tone and cuts.
+    auto &sumLeft = inputs[0], &sumRight = inputs[1];
+
+    #pragma omp simd
+    for (size_t j = 0; j < count; ++j)
+        sumLeft[j] = sumRight[j] = 0.0f;
+
+    for (size_t i = 0; i < taps.size(); ++i)
+    {
+        const auto& tap = tapTable[i];
+        auto& x = passes[0];
+        (tap.onAllpass ? tankAllpasses : tankDelays).readTapRun (tap.lane, taps[i], count, x);
+
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+        {
+            sumLeft[j] += tap.left * x[j];
+            sumRight[j] += tap.right * x[j];
+        }
+    }
+
     auto toneFilters = StereoToneFilter::load (tone);
     auto lowCutFilter = StereoOnePole::load (filters[lowCut]);
     auto highCutFilter = StereoOnePole::load (filters[highCut]);
 
     for (size_t j = 0; j < count; ++j)
     {
-        const auto ago = (uint32_t) (count - 1 - j);
-        std::array<float, 2> out { 0.0f, 0.0f };
-
-        for (size_t i = 0; i < taps.size(); ++i)
-        {
-            const auto& tap = tapTable[i];
-            const auto x = (tap.onAllpass ? tankAllpasses : tankDelays).read (tap.lane, taps[i], ago);
-            out[0] += tap.left * x;
-            out[1] += tap.right * x;
-        }
-
-        auto y = toneFilters.process (stereo (out[0], out[1]));
+        auto y = toneFilters.process (stereo (sumLeft[j], sumRight[j]));
         y = y - lowCutFilter.process (y);
         y = highCutFilter.process (y);
         outLeft[j] = y[0];

@@ -72,8 +72,8 @@ private:
     // needs a sample written within its own chunk.
     int chunkLength = 1;
     std::array<Tank::Run, 2> inputs {}; // each channel's samples in a row
-    std::array<Tank::Block, maxChunk> ends {}, modulation {}, passes {};
-    std::array<std::array<float, numHalves>, maxChunk> offsets {};
+    Tank::Runs ends {}, modulation {}, passes {};
+    std::array<Tank::Run, numHalves> offsets {};
 };
 
 } // namespace dsp_engines
