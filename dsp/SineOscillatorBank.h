@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
 
 namespace dsp_engines
 {
@@ -11,14 +16,16 @@ namespace dsp_engines
     its own phase increment per sample and wraps within [0, 2π).
 
     Their output is exactly (float) std::sin (phase), but computed for all lanes at
-    once: a polynomial, good to about 1e-15, gives the double, and only when that
-    lies too close to a boundary between two floats for the rounding to be certain
-    does a lane ask std::sin itself (about once in a million samples). */
+    once: a rotation started from a polynomial, good to about 4e-14, gives the
+    double, and only when that lies too close to a boundary between two floats for
+    the rounding to be certain does a lane ask std::sin itself (about once in a
+    hundred thousand samples). */
 template <size_t Lanes>
 class SineOscillatorBank
 {
 public:
     using Phases = std::array<double, Lanes>;
+    static constexpr size_t maxRun = 32;
 
     static constexpr double twoPi = 6.283185307179586476925286766559;
 
@@ -31,29 +38,89 @@ public:
         #pragma omp simd
         for (size_t k = 0; k < Lanes; ++k)
             increments[k] = (double) rateHz * twoPi * factors[k] / sampleRate;
+
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            stepSin[k] = std::sin (increments[k]);
+            stepCos[k] = std::cos (increments[k]);
+        }
     }
 
     /** Advances every lane count samples (at most maxRun), writing (float) sin (phase)
         × depth for each: out[j][k] is lane k's value after its (j + 1)-th step. */
     [[gnu::always_inline]] void advance (size_t count, std::array<float, Lanes>* out, float depth) noexcept
     {
-        run (count, depth, [out] (size_t j, size_t k) -> float& { return out[j][k]; });
+        std::array<float, maxRun * Lanes> y;
+        run (count, depth, y);
+
+        for (size_t j = 0; j < count; ++j)
+            for (size_t k = 0; k < Lanes; ++k)
+                out[j][k] = y[j * Lanes + k];
     }
 
     /** The same with the values held lane by lane: out[k][j]. */
-    [[gnu::always_inline]] void advanceRuns (size_t count, std::array<std::array<float, 32>, Lanes>& out, float depth) noexcept
+    [[gnu::always_inline]] void advanceRuns (size_t count, std::array<std::array<float, maxRun>, Lanes>& out, float depth) noexcept
     {
-        run (count, depth, [&out] (size_t j, size_t k) -> float& { return out[k][j]; });
+        std::array<float, maxRun * Lanes> y;
+        run (count, depth, y);
+
+#if defined(__SSE2__)
+        if constexpr (Lanes % 4 == 0)
+        {
+            // four lanes by four samples at a time, up to the next multiple of four
+            for (size_t j = 0; j < count; j += 4)
+                for (size_t k = 0; k < Lanes; k += 4)
+                {
+                    auto r0 = _mm_loadu_ps (&y[j * Lanes + k]), r1 = _mm_loadu_ps (&y[(j + 1) * Lanes + k]);
+                    auto r2 = _mm_loadu_ps (&y[(j + 2) * Lanes + k]), r3 = _mm_loadu_ps (&y[(j + 3) * Lanes + k]);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    _mm_storeu_ps (&out[k][j], r0);
+                    _mm_storeu_ps (&out[k + 1][j], r1);
+                    _mm_storeu_ps (&out[k + 2][j], r2);
+                    _mm_storeu_ps (&out[k + 3][j], r3);
+                }
+            return;
+        }
+#endif
+        for (size_t k = 0; k < Lanes; ++k)
+            for (size_t j = 0; j < count; ++j)
+                out[k][j] = y[j * Lanes + k];
     }
 
-    static constexpr size_t maxRun = 32;
-
 private:
-    template <typename Out>
-    [[gnu::always_inline]] void run (size_t count, float depth, Out&& out) noexcept
+    /** The values of a run, y[j × Lanes + k] for lane k after its (j + 1)-th step;
+        past count, up to the next multiple of four samples, y holds zeros.
+
+        The sines come from a rotation by each lane's increment, started from the
+        polynomial at the run's first phase: cheaper than a polynomial per sample.
+        Over a run its error stays below 4e-14 (under 1e-15 per step from the
+        rotation's rounding and as much from the rounding of the phase steps it
+        follows, and 2e-15 at the start), well inside the tolerance. */
+    [[gnu::always_inline]] void run (size_t count, float depth, std::array<float, maxRun * Lanes>& y) noexcept
     {
         std::array<Phases, maxRun> steps;
         auto p = phases;
+        Phases rotSin, rotCos;
+
+        // The rotation needs a start it can trust: a phase outside the polynomial's
+        // range takes the library's sine and cosine.
+        #pragma omp simd
+        for (size_t k = 0; k < Lanes; ++k)
+        {
+            rotSin[k] = sine (p[k]);
+            auto q = p[k] + halfPi;
+            q = q >= twoPi ? q - twoPi : q;
+            rotCos[k] = sine (q);
+        }
+
+        for (size_t k = 0; k < Lanes; ++k)
+            if (! (p[k] >= 0.0 && p[k] < twoPi))
+            {
+                rotSin[k] = std::sin (p[k]);
+                rotCos[k] = std::cos (p[k]);
+            }
+
+        std::array<double, maxRun * Lanes> s;
 
         for (size_t j = 0; j < count; ++j)
         {
@@ -62,44 +129,46 @@ private:
             {
                 const auto next = p[k] + increments[k];
                 p[k] = next >= twoPi ? next - twoPi : next;
+
+                const auto sn = rotSin[k] * stepCos[k] + rotCos[k] * stepSin[k];
+                const auto cs = rotCos[k] * stepCos[k] - rotSin[k] * stepSin[k];
+                rotSin[k] = sn;
+                rotCos[k] = cs;
+                s[j * Lanes + k] = sn;
             }
             steps[j] = p;
         }
 
         phases = p;
 
+        const auto total = count * Lanes;
+        const auto padded = ((count + 3) & ~(size_t) 3) * Lanes;
+
         // With no depth the product is a zero either way, and its sign cannot
         // move a read point: skip the sines.
         if (depth == 0.0f)
         {
-            for (size_t k = 0; k < Lanes; ++k)
-                for (size_t j = 0; j < count; ++j)
-                    out (j, k) = 0.0f;
+            std::fill (y.begin(), y.begin() + (ptrdiff_t) padded, 0.0f);
             return;
         }
 
         // One flat pass over every sample and lane of the run.
         const auto* x = steps[0].data();
-        const auto total = count * Lanes;
-        std::array<double, maxRun * Lanes> s;
-
-        #pragma omp simd
-        for (size_t i = 0; i < total; ++i)
-            s[i] = sine (x[i]);
-
         int uncertain = 0;
+
         #pragma omp simd reduction (| : uncertain)
         for (size_t i = 0; i < total; ++i)
+        {
             uncertain |= isUncertain (x[i], s[i]) ? 1 : 0;
+            y[i] = (float) s[i] * depth;
+        }
 
         if (uncertain != 0)
             for (size_t i = 0; i < total; ++i)
                 if (isUncertain (x[i], s[i]))
-                    s[i] = std::sin (x[i]);
+                    y[i] = (float) std::sin (x[i]) * depth;
 
-        for (size_t k = 0; k < Lanes; ++k)
-            for (size_t j = 0; j < count; ++j)
-                out (j, k) = (float) s[j * Lanes + k] * depth;
+        std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
     }
 
     /** sin (x) for x in [0, 2π), to within about 1e-15. */
@@ -147,12 +216,13 @@ private:
     static constexpr double c17 = 1.0 / 355687428096000.0;
     static constexpr double c19 = -1.0 / 121645100408832000.0;
 
-    // Far above the polynomial's error and std::sin's (under one double ulp), so
+    // Far above the rotation's error and std::sin's (under one double ulp), so
     // where both ends of this interval round to one float, both results do too.
-    static constexpr double tolerance = 1.0e-14;
+    static constexpr double tolerance = 1.0e-13;
 
     Phases phases {};
     Phases increments {};
+    Phases stepSin {}, stepCos { [] { Phases c; c.fill (1.0); return c; }() };
 };
 
 } // namespace dsp_engines
