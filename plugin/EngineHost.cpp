@@ -231,6 +231,50 @@ void EngineHost::renderChunk (juce::AudioBuffer<float>& buffer, int start, int l
     float* outLeftChannel = buffer.getWritePointer (0, start);
     float* outRightChannel = numChannels >= 2 ? buffer.getWritePointer (1, start) : nullptr;
 
+    // While the mix holds and bypass is fully off, every sample takes the same two
+    // gains: the loop below without its per-sample ramp steps.
+    if (mixStepsLeft <= 0 && ! bypassed && bypassGain == 0.0)
+    {
+        const auto d = (float) dryGain;
+        const auto w = (float) wetGain;
+
+        if (outRightChannel != nullptr)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto n = (size_t) i;
+                outLeftChannel[i] = w * wetLeft[n] + d * dryLeft[n];
+                outRightChannel[i] = w * wetRight[n] + d * dryRight[n];
+            }
+
+            if (metering)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto n = (size_t) i;
+                    meterCapture.addSample (dryLeft[n], dryRight[n], wetLeft[n], wetRight[n], outLeftChannel[i], outRightChannel[i]);
+                }
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const auto n = (size_t) i;
+                const auto outLeft = w * wetLeft[n] + d * dryLeft[n];
+                const auto outRight = w * wetRight[n] + d * dryRight[n];
+                outLeftChannel[i] = (outRight + outLeft) * 0.5f;
+            }
+
+            if (metering)
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto n = (size_t) i;
+                    meterCapture.addSample (dryLeft[n], dryRight[n], wetLeft[n], wetRight[n], outLeftChannel[i], outLeftChannel[i]);
+                }
+        }
+
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
         const auto n = (size_t) i;
