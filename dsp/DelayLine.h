@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,65 @@ public:
         return a + (b - a) * frac;
     }
 
+    /** For each of count samples in turn, write (x[j]) and then out[j] = read (delay),
+        with the same delay throughout; out may be x. */
+    void writeAndRead (const float* x, float* out, size_t count, float delay) noexcept
+    {
+        if (delay > (float) maxDelay)
+            delay = (float) maxDelay;
+        else if (delay < 0.0f)
+            delay = 0.0f;
+
+        const auto whole = (uint64_t) delay;
+        const auto frac = delay - (float) whole;
+        const auto size = mask + 1;
+        float* ring = buffer.data();
+
+        for (size_t done = 0; done < count;)
+        {
+            const auto n = std::min (count - done, runLength);
+            const auto* in = x + done;
+            auto* o = out + done;
+
+            // Unless a later write of the run would land on an earlier sample's
+            // reads, the run is written first and then read.
+            if (whole + n >= size)
+            {
+                for (size_t j = 0; j < n; ++j)
+                {
+                    write (in[j]);
+                    o[j] = read (delay);
+                }
+                done += n;
+                continue;
+            }
+
+            const auto start = writeIndex;
+            for (size_t j = 0; j < n; ++j)
+                ring[(start + j) & mask] = in[j];
+            writeIndex = (start + n) & mask;
+
+            // sample j reads a at start + j - whole and b just before it
+            const auto older = (start - whole - 1) & mask;
+            if (older + n < size)
+            {
+                const float* from = ring + older;
+                for (size_t j = 0; j < n; ++j)
+                    o[j] = from[j + 1] + (from[j] - from[j + 1]) * frac;
+            }
+            else
+            {
+                for (size_t j = 0; j < n; ++j)
+                {
+                    const auto a = ring[(older + j + 1) & mask];
+                    const auto b = ring[(older + j) & mask];
+                    o[j] = a + (b - a) * frac;
+                }
+            }
+            done += n;
+        }
+    }
+
     /** Zeroes the ring and rewinds it; the size stays. */
     void clear() noexcept;
 
@@ -48,6 +108,8 @@ public:
     size_t getSize() const noexcept { return buffer.size(); }
 
 private:
+    static constexpr size_t runLength = 32;
+
     std::vector<float> buffer;
     uint64_t mask = 0;
     uint64_t writeIndex = 0;

@@ -219,11 +219,12 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
         auto highPass = StereoOnePole::load (filters[inputHighPass]);
         auto lowPass = StereoOnePole::load (filters[inputLowPass]);
 
+        preDelayLines[0].writeAndRead (left, inputs[0].data(), count, preDelay);
+        preDelayLines[1].writeAndRead (right, inputs[1].data(), count, preDelay);
+
         for (size_t j = 0; j < count; ++j)
         {
-            preDelayLines[0].write (left[j]);
-            preDelayLines[1].write (right[j]);
-            auto p = stereo (preDelayLines[0].read (preDelay), preDelayLines[1].read (preDelay));
+            auto p = stereo (inputs[0][j], inputs[1][j]);
             p = p - highPass.process (p);
             p = lowPass.process (p);
             inputs[0][j] = p[0];
