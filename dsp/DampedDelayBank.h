@@ -198,9 +198,11 @@ public:
             for (size_t j = 0; j < count; ++j)
             {
                 auto d = m[j] + len - 1.0f;
-                d = d > maximum ? maximum : (d < 0.0f ? 0.0f : d);
-                whole[j] = (int32_t) d;
-                frac[j] = d - (float) whole[j];
+                d = 0.0f > d ? 0.0f : d;         // d < 0 ? 0 : d, a -0 and a NaN kept
+                d = maximum < d ? maximum : d;   // d > maximum ? maximum : d
+                const auto w = (int32_t) d;
+                whole[j] = w;
+                frac[j] = d - (float) w;
             }
 
             int32_t moved = 0;
@@ -308,22 +310,28 @@ public:
 
         for (size_t k = 0; k < Lanes; ++k)
         {
-            // Past the ring's end the run lands in the copied first slots, which
-            // is where those slots' copies belong; the slots themselves follow.
-            auto* lane = ring.data() + laneStart[k];
-            auto* to = lane + writePosition;
+            auto* to = ring.data() + laneStart[k] + writePosition;
             const auto& from = x[k];
 
             #pragma omp simd
             for (size_t j = 0; j < count; ++j)
                 to[j] = from[j];
-
-            for (uint32_t slot = size; slot < end; ++slot)
-                lane[slot - size] = lane[slot];
-
-            for (auto slot = writePosition; slot < std::min (end, (uint32_t) maxRun); ++slot)
-                lane[size + slot] = lane[slot];
         }
+
+        // Past the ring's end the run lands in the copied first slots, which is
+        // where those slots' copies belong; the slots themselves follow. A run
+        // that starts within the first slots also writes their copies.
+        if (end > size || writePosition < (uint32_t) maxRun)
+            for (size_t k = 0; k < Lanes; ++k)
+            {
+                auto* lane = ring.data() + laneStart[k];
+
+                for (uint32_t slot = size; slot < end; ++slot)
+                    lane[slot - size] = lane[slot];
+
+                for (auto slot = writePosition; slot < std::min (end, (uint32_t) maxRun); ++slot)
+                    lane[size + slot] = lane[slot];
+            }
 
         writePosition = end & mask;
     }
