@@ -98,77 +98,137 @@ private:
         follows, and 2e-15 at the start), well inside the tolerance. */
     [[gnu::always_inline]] void run (size_t count, float depth, std::array<float, maxRun * Lanes>& y) noexcept
     {
-        std::array<Phases, maxRun> steps;
-        auto p = phases;
-        Phases rotSin, rotCos;
+        const auto start = phases;
+        Phases startSin, startCos;
 
         // The rotation needs a start it can trust: a phase outside the polynomial's
         // range takes the library's sine and cosine.
         #pragma omp simd
         for (size_t k = 0; k < Lanes; ++k)
         {
-            rotSin[k] = sine (p[k]);
-            auto q = p[k] + halfPi;
+            startSin[k] = sine (start[k]);
+            auto q = start[k] + halfPi;
             q = q >= twoPi ? q - twoPi : q;
-            rotCos[k] = sine (q);
+            startCos[k] = sine (q);
         }
 
+        // Where every lane starts within [0, 2π) and steps by less than π, every
+        // phase of the run stays within [0, 2π) and needs no check of its own.
+        bool regular = true;
         for (size_t k = 0; k < Lanes; ++k)
-            if (! (p[k] >= 0.0 && p[k] < twoPi))
-            {
-                rotSin[k] = std::sin (p[k]);
-                rotCos[k] = std::cos (p[k]);
-            }
-
-        std::array<double, maxRun * Lanes> s;
-
-        for (size_t j = 0; j < count; ++j)
         {
-            #pragma omp simd
-            for (size_t k = 0; k < Lanes; ++k)
+            if (! (start[k] >= 0.0 && start[k] < twoPi))
             {
-                const auto next = p[k] + increments[k];
-                p[k] = next >= twoPi ? next - twoPi : next;
-
-                const auto sn = rotSin[k] * stepCos[k] + rotCos[k] * stepSin[k];
-                const auto cs = rotCos[k] * stepCos[k] - rotSin[k] * stepSin[k];
-                rotSin[k] = sn;
-                rotCos[k] = cs;
-                s[j * Lanes + k] = sn;
+                startSin[k] = std::sin (start[k]);
+                startCos[k] = std::cos (start[k]);
             }
-            steps[j] = p;
+            regular = regular && start[k] >= 0.0 && start[k] < twoPi && increments[k] >= 0.0 && increments[k] < piHigh;
         }
 
-        phases = p;
-
-        const auto total = count * Lanes;
         const auto padded = ((count + 3) & ~(size_t) 3) * Lanes;
 
         // With no depth the product is a zero either way, and its sign cannot
         // move a read point: skip the sines.
         if (depth == 0.0f)
         {
+            auto p = start;
+            for (size_t j = 0; j < count; ++j)
+            {
+                #pragma omp simd
+                for (size_t k = 0; k < Lanes; ++k)
+                {
+                    const auto next = p[k] + increments[k];
+                    p[k] = next >= twoPi ? next - twoPi : next;
+                }
+            }
+            phases = p;
             std::fill (y.begin(), y.begin() + (ptrdiff_t) padded, 0.0f);
             return;
         }
 
-        // One flat pass over every sample and lane of the run.
-        const auto* x = steps[0].data();
-        int uncertain = 0;
-
-        #pragma omp simd reduction (| : uncertain)
-        for (size_t i = 0; i < total; ++i)
+        // Steps the phases and the rotation over the run; with a sample's own
+        // value, each (j, k) is handed to use, which returns whether it is uncertain.
+        const auto steps = [this, count, &start, &startSin, &startCos] (auto&& use)
         {
-            uncertain |= isUncertain (x[i], s[i]) ? 1 : 0;
-            y[i] = (float) s[i] * depth;
+            auto p = start;
+            auto rotSin = startSin, rotCos = startCos;
+            int uncertain = 0;
+
+            for (size_t j = 0; j < count; ++j)
+            {
+                #pragma omp simd reduction (| : uncertain)
+                for (size_t k = 0; k < Lanes; ++k)
+                {
+                    const auto next = p[k] + increments[k];
+                    p[k] = next >= twoPi ? next - twoPi : next;
+
+                    const auto sn = rotSin[k] * stepCos[k] + rotCos[k] * stepSin[k];
+                    const auto cs = rotCos[k] * stepCos[k] - rotSin[k] * stepSin[k];
+                    rotSin[k] = sn;
+                    rotCos[k] = cs;
+                    uncertain |= use (j, k, p[k], sn) ? 1 : 0;
+                }
+            }
+
+            phases = p;
+            return uncertain;
+        };
+
+        if constexpr (Lanes % 4 != 0)
+        {
+            // Too few lanes to fill a vector: the values are gathered first and
+            // then checked in one flat pass over the whole run.
+            std::array<double, maxRun * Lanes> values, at;
+            steps ([&values, &at] (size_t j, size_t k, double phase, double sn)
+            {
+                values[j * Lanes + k] = sn;
+                at[j * Lanes + k] = phase;
+                return false;
+            });
+
+            const auto total = count * Lanes;
+            int uncertain = 0;
+
+            #pragma omp simd reduction (| : uncertain)
+            for (size_t i = 0; i < total; ++i)
+            {
+                uncertain |= isUncertain (at[i], values[i]) ? 1 : 0;
+                y[i] = (float) values[i] * depth;
+            }
+
+            if (uncertain != 0)
+                for (size_t i = 0; i < total; ++i)
+                    if (isUncertain (at[i], values[i]))
+                        y[i] = (float) std::sin (at[i]) * depth;
+
+            std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
+            return;
         }
 
-        if (uncertain != 0)
-            for (size_t i = 0; i < total; ++i)
-                if (isUncertain (x[i], s[i]))
-                    y[i] = (float) std::sin (x[i]) * depth;
+        int uncertain = 0;
+        if (regular)
+            uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
+            {
+                y[j * Lanes + k] = (float) sn * depth;
+                return isUncertainRounding (sn);
+            });
+        else
+            uncertain = steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
+            {
+                y[j * Lanes + k] = (float) sn * depth;
+                return isUncertain (phase, sn);
+            });
 
-        std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
+        // Rarely, the run again, the uncertain values from std::sin itself.
+        if (uncertain != 0)
+            steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
+            {
+                if (isUncertain (phase, sn))
+                    y[j * Lanes + k] = (float) std::sin (phase) * depth;
+                return false;
+            });
+
+        std::fill (y.begin() + (ptrdiff_t) (count * Lanes), y.begin() + (ptrdiff_t) padded, 0.0f);
     }
 
     /** sin (x) for x in [0, 2π), to within about 1e-15. */
@@ -198,8 +258,10 @@ private:
     static bool isUncertain (double phase, double s) noexcept
     {
         const bool inRange = phase >= 0.0 && phase < twoPi;
-        return ! inRange || (float) (s - tolerance) != (float) (s + tolerance);
+        return ! inRange || isUncertainRounding (s);
     }
+
+    static bool isUncertainRounding (double s) noexcept { return (float) (s - tolerance) != (float) (s + tolerance); }
 
     static constexpr double piHigh = 3.141592653589793;      // π rounded to double
     static constexpr double piLow = 1.2246467991473532e-16;  // π - piHigh

@@ -88,3 +88,35 @@ TEST (SineOscillatorBank, NoDepthGivesZerosButTheOscillatorsRunOn)
     const auto step = 1.0 * SineOscillatorBank<2>::twoPi * 0.83 / 8000.0;
     EXPECT_NEAR (bank.getPhases()[0], 32 * step, 1e-12);
 }
+
+TEST (SineOscillatorBank, StaysExactFromPhasesOutsideOneTurnAndFromLargeSteps)
+{
+    // Phases set outside [0, 2π) and steps of more than half a turn leave the
+    // oscillators' regular path; every value must still be std::sin's float.
+    using Bank = SineOscillatorBank<8>;
+    const Bank::Phases start { -0.5, 7.0, 12.0, 1.0, 2.0, 3.0, 4.0, 5.0 };
+    const Bank::Phases factors { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0e4 };
+
+    Bank bank;
+    bank.setPhases (start);
+    bank.setRate (2.0f, factors, 48000.0); // the last lane steps by about 2.6 radians
+
+    long mismatches = 0;
+    for (int run = 0; run < 4; ++run)
+    {
+        std::array<std::array<float, 32>, 8> out;
+        auto p = bank.getPhases();
+        bank.advanceRuns (Bank::maxRun, out, 0.5f);
+
+        for (size_t j = 0; j < Bank::maxRun; ++j)
+            for (size_t k = 0; k < 8; ++k)
+            {
+                const auto next = p[k] + (double) 2.0f * Bank::twoPi * factors[k] / 48000.0;
+                p[k] = next >= Bank::twoPi ? next - Bank::twoPi : next;
+                const auto expected = (float) std::sin (p[k]) * 0.5f;
+                mismatches += std::bit_cast<uint32_t> (expected) != std::bit_cast<uint32_t> (out[k][j]) ? 1 : 0;
+            }
+        ASSERT_EQ (bank.getPhases(), p);
+    }
+    EXPECT_EQ (mismatches, 0);
+}
