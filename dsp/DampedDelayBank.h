@@ -292,6 +292,47 @@ public:
         }
     }
 
+    /** The same reads summed into two outputs, lane by lane in lane order from
+        zero: left[j] = Σ leftGain[k] × (lane k's read), right[j] likewise. Runs
+        of eight samples keep their sums in registers throughout the lanes. */
+    [[gnu::always_inline]] void sumTapRuns (const std::array<Tap, Lanes>& taps, size_t count,
+                                            const Block& leftGain, const Block& rightGain,
+                                            Run& left, Run& right) const noexcept
+    {
+        const auto* r = ring.data();
+        const auto first = writePosition - (uint32_t) count + 1;
+        std::array<const float*, Lanes> older;
+        for (size_t k = 0; k < Lanes; ++k)
+            older[k] = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
+
+        // past count, up to the next multiple of eight, the sums are of unused reads
+        for (size_t j0 = 0; j0 < count; j0 += 8)
+        {
+            std::array<float, 8> l {}, rr {};
+
+            for (size_t k = 0; k < Lanes; ++k)
+            {
+                const auto* o = older[k] + j0;
+                const auto frac = taps[k].frac;
+                const auto gl = leftGain[k], gr = rightGain[k];
+
+                #pragma omp simd
+                for (size_t j = 0; j < 8; ++j)
+                {
+                    const auto x = o[j + 1] + (o[j] - o[j + 1]) * frac;
+                    l[j] += gl * x;
+                    rr[j] += gr * x;
+                }
+            }
+
+            for (size_t j = 0; j < 8; ++j)
+            {
+                left[j0 + j] = l[j];
+                right[j0 + j] = rr[j];
+            }
+        }
+    }
+
     /** The same for one lane at one tap. */
     [[gnu::always_inline]] void readTapRun (size_t lane, Tap tap, size_t count, Run& out) const noexcept
     {

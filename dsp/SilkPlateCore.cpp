@@ -300,26 +300,9 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     tankDelays.writeRuns (count, ends.data());
 
     // Output taps, each as its own sample's writes left the lines, summed in order
-    // (delays A, then delays B); then tone and cuts. The taps go where the passes
-    // were, the sums where the inputs were.
-    tankDelays.readTapRuns (taps, count, passes);
-
+    // (delays A, then delays B); then tone and cuts. The sums go where the inputs were.
     auto &sumLeft = inputs[0], &sumRight = inputs[1];
-    #pragma omp simd
-    for (size_t j = 0; j < count; ++j)
-        sumLeft[j] = sumRight[j] = 0.0f;
-    for (size_t k = 0; k < 2 * n; ++k)
-    {
-        const auto& x = passes[k];
-        const auto tl = tapLeft[k], tr = tapRight[k];
-
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-        {
-            sumLeft[j] += tl * x[j];
-            sumRight[j] += tr * x[j];
-        }
-    }
+    tankDelays.sumTapRuns (taps, count, tapLeft, tapRight, sumLeft, sumRight);
 
     auto toneFilters = StereoToneFilter::load (tone);
     auto lowCutFilter = StereoOnePole::load (filters[lowCut]);
