@@ -273,28 +273,11 @@ public:
         writeRuns (count, w.data());
     }
 
-    /** Plain reads of every lane at its tap, lane by lane, as the ring stood after
-        each of the last count writes: out[k][j] as after the j-th of them. */
-    [[gnu::always_inline]] void readTapRuns (const std::array<Tap, Lanes>& taps, size_t count, Runs& out) const noexcept
-    {
-        const auto* r = ring.data();
-        const auto first = writePosition - (uint32_t) count + 1;
-
-        for (size_t k = 0; k < Lanes; ++k)
-        {
-            const auto* older = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
-            const auto frac = taps[k].frac;
-            auto& o = out[k];
-
-            #pragma omp simd
-            for (size_t j = 0; j < count; ++j)
-                o[j] = older[j + 1] + (older[j] - older[j + 1]) * frac;
-        }
-    }
-
-    /** The same reads summed into two outputs, lane by lane in lane order from
-        zero: left[j] = Σ leftGain[k] × (lane k's read), right[j] likewise. Runs
-        of eight samples keep their sums in registers throughout the lanes. */
+    /** Plain reads of every lane at its tap as the ring stood after each of the
+        last count writes, summed into two outputs in lane order from zero:
+        left[j] = Σ leftGain[k] × (lane k's read after the j-th of them), right[j]
+        likewise. Runs of eight samples keep their sums in registers throughout
+        the lanes. */
     [[gnu::always_inline]] void sumTapRuns (const std::array<Tap, Lanes>& taps, size_t count,
                                             const Block& leftGain, const Block& rightGain,
                                             Run& left, Run& right) const noexcept
@@ -333,7 +316,8 @@ public:
         }
     }
 
-    /** The same for one lane at one tap. */
+    /** The plain reads of one lane at one tap, as the ring stood after each of the
+        last count writes: out[j] as after the j-th of them. */
     [[gnu::always_inline]] void readTapRun (size_t lane, Tap tap, size_t count, Run& out) const noexcept
     {
         const auto* older = ring.data() + laneStart[lane] + ((writePosition - (uint32_t) count + tap.offset) & mask);
