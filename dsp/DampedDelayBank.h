@@ -316,15 +316,12 @@ public:
         }
     }
 
-    /** The plain reads of one lane at one tap, as the ring stood after each of the
-        last count writes: out[j] as after the j-th of them. */
-    [[gnu::always_inline]] void readTapRun (size_t lane, Tap tap, size_t count, Run& out) const noexcept
+    /** Where the plain reads of one lane at one tap, as the ring stood after each of
+        the last count writes, find their samples: the j-th read is
+        p[j + 1] + (p[j] - p[j + 1]) × tap.frac, for j up to maxRun. */
+    const float* tapRun (size_t lane, Tap tap, size_t count) const noexcept
     {
-        const auto* older = ring.data() + laneStart[lane] + ((writePosition - (uint32_t) count + tap.offset) & mask);
-
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-            out[j] = older[j + 1] + (older[j] - older[j + 1]) * tap.frac;
+        return ring.data() + laneStart[lane] + ((writePosition - (uint32_t) count + tap.offset) & mask);
     }
 
     /** Appends count samples to every lane, x[k][j] being lane k's sample j. */

@@ -254,22 +254,38 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
     // Output taps, each as its own sample's writes left the lines, summed in
     // table order (the sums go where the inputs were); then tone and cuts.
     auto &sumLeft = inputs[0], &sumRight = inputs[1];
-
-    #pragma omp simd
-    for (size_t j = 0; j < count; ++j)
-        sumLeft[j] = sumRight[j] = 0.0f;
-
+    std::array<const float*, numTaps> tapped;
     for (size_t i = 0; i < taps.size(); ++i)
     {
         const auto& tap = tapTable[i];
-        auto& x = passes[0];
-        (tap.onAllpass ? tankAllpasses : tankDelays).readTapRun (tap.lane, taps[i], count, x);
+        tapped[i] = (tap.onAllpass ? tankAllpasses : tankDelays).tapRun (tap.lane, taps[i], count);
+    }
 
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
+    // eight samples at a time, their sums held in registers across the taps (past
+    // count, up to the next multiple of eight, the sums are of unused reads)
+    for (size_t j0 = 0; j0 < count; j0 += 8)
+    {
+        std::array<float, 8> l {}, r {};
+
+        for (size_t i = 0; i < taps.size(); ++i)
         {
-            sumLeft[j] += tap.left * x[j];
-            sumRight[j] += tap.right * x[j];
+            const auto* p = tapped[i] + j0;
+            const auto frac = taps[i].frac;
+            const auto& tap = tapTable[i];
+
+            #pragma omp simd
+            for (size_t j = 0; j < 8; ++j)
+            {
+                const auto x = p[j + 1] + (p[j] - p[j + 1]) * frac;
+                l[j] += tap.left * x;
+                r[j] += tap.right * x;
+            }
+        }
+
+        for (size_t j = 0; j < 8; ++j)
+        {
+            sumLeft[j0 + j] = l[j];
+            sumRight[j0 + j] = r[j];
         }
     }
 
