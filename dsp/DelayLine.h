@@ -76,8 +76,17 @@ public:
             }
 
             const auto start = writeIndex;
-            for (size_t j = 0; j < n; ++j)
-                ring[(start + j) & mask] = in[j];
+            if (start + n <= size)
+            {
+                float* to = ring + start;
+                for (size_t j = 0; j < n; ++j)
+                    to[j] = in[j];
+            }
+            else
+            {
+                for (size_t j = 0; j < n; ++j)
+                    ring[(start + j) & mask] = in[j];
+            }
             writeIndex = (start + n) & mask;
 
             // sample j reads a at start + j - whole and b just before it
