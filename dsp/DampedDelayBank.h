@@ -246,7 +246,12 @@ public:
     {
         static_assert (Chains * PerChain == Lanes);
 
-        auto& pass = scratch;
+        // The turns of the pass filters read up to the next multiple of four samples.
+        Runs pass;
+        for (auto& lane : pass)
+            for (size_t j = count; j < ((count + 3) & ~(size_t) 3); ++j)
+                lane[j] = 0.0f;
+
         readPassRuns (count, pass);
 
         auto& w = pass; // each lane's write takes the place of its pass
@@ -477,7 +482,6 @@ private:
     std::array<uint32_t, Lanes> passWhole {};
     Block shelfCoef {}, shelfGainLessOne {}, bassCoef {}, dampCoef {}, gain {}, bassGainLessGain {}, hfRatio {}, hfComplement {};
     Block shelfState {}, bassState {}, dampState {};
-    Runs scratch {};
 };
 
 } // namespace dsp_engines
