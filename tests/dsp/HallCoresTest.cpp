@@ -199,15 +199,16 @@ TEST (HallEngine, OnsetComesTwoMillisecondsAfterThePredelay)
 
 TEST (HallEngine, ReverberationTimeFollowsDecayAtNeutralTone)
 {
-    for (int mode : { 0, 2 })
-        for (float decay : { 1.0f, 3.0f })
-        {
-            HallEngine engine;
-            engine.prepare (48000.0, 512);
-            const auto n = (size_t) (48000.0f * (decay * 0.75f + 0.5f));
-            const auto response = render (engine, impulse (n), neutralParams (hall, mode, decay));
-            EXPECT_NEAR (measureRt60 (response, 48000.0), decay, 0.05 * decay) << "mode " << mode << " decay " << decay;
-        }
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int mode : { 0, 2 })
+            for (float decay : { 1.0f, 3.0f })
+            {
+                HallEngine engine;
+                engine.prepare (rate, 512);
+                const auto n = (size_t) (rate * (decay * 0.75 + 0.5));
+                const auto response = render (engine, impulse (n), neutralParams (hall, mode, decay));
+                EXPECT_NEAR (measureRt60 (response, rate), decay, 0.05 * decay) << rate << " Hz, mode " << mode << " decay " << decay;
+            }
 }
 
 TEST (HallEngine, WithoutDiffusionTheConcertHallKeepsLeftAndRightApart)
