@@ -138,6 +138,9 @@ async function drag() {
     });
     const { x, y } = await dialCentre(page, 'decay');
     await input.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    const rendered = () => page.evaluate(() => (window.__varnelStudio.scene ? window.__varnelStudio.scene.frameCount : 0));
+    const before = await rendered();
+    const started = performance.now();
     const frames = await traceFrames(page, context, async () => {
         await mouse('mousePressed', x, y);
         let offset = 0;
@@ -151,12 +154,12 @@ async function drag() {
         }
         await mouse('mouseReleased', x, y + offset);
     }, 'drag');
-    const [sent, renders] = await page.evaluate(() => [
-        window.__fakeJuce.log.filter((entry) => entry.name === 'patch').length,
-        window.__varnelStudio.scene ? window.__varnelStudio.scene.frameCount : 0,
-    ]);
+    const renders = (await rendered()) - before;
+    const seconds = (performance.now() - started) / 1000;
+    const sent = await page.evaluate(() => window.__fakeJuce.log.filter((entry) => entry.name === 'patch').length);
+    const fieldOn = await page.evaluate(() => Boolean(window.__varnelStudio.scene && window.__varnelStudio.scene.enabled));
     await context.close();
-    return { frames, sent, fieldOn: renders > 0 };
+    return { frames, sent, fieldOn, rendersPerSecond: renders / seconds };
 }
 
 // The particle field with music playing. The field first fills up, then the
@@ -212,7 +215,8 @@ if (measures('drag')) {
         perRun.push(last.frames);
     }
     console.log(`main-thread time per frame while dragging (particle field ${last.fieldOn ? 'on' : 'off'}), `
-        + `${perRun[0].length} frames: ${summary(perRun)} (${last.sent} patches sent); target median < 4 ms`);
+        + `${perRun[0].length} frames: ${summary(perRun)} (${last.sent} patches sent, `
+        + `field ${last.rendersPerSecond.toFixed(1)} renders/s); target median < 4 ms`);
 }
 if (measures('field')) {
     for (const [name, theme] of [['particle cloud (dark)', 'dark'], ['water surface (light)', 'light']]) {
