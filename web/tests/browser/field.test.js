@@ -286,6 +286,40 @@ describe('the particle field', () => {
         await context.close();
     });
 
+    it('draws a still picture once, and again after whatever changes it', async () => {
+        const { page, context } = await openField();
+        await startPlaying(page, 0);
+        // Still: two dozen ticks came to drawing and none drew (the ring
+        // fades for a while after the last sound, so it may take a few tries).
+        const becomesStill = () => page.waitForFunction(() => new Promise((resolve) => {
+            const { scene } = window.__varnelStudio;
+            const [drawn, paced] = [scene.frameCount, scene.paced];
+            const look = () => {
+                if (scene.paced < paced + 24) setTimeout(look, 16);
+                else resolve(scene.frameCount === drawn && scene.drawnStill !== null);
+            };
+            look();
+        }), null, { timeout: 15000 });
+        const drawings = () => page.evaluate(() => window.__varnelStudio.scene.frameCount);
+        await becomesStill();
+        for (const change of [
+            () => page.evaluate(() => window.__varnelStudio.setTheme('light')),
+            () => page.setViewportSize({ width: 1000, height: 700 }),
+            () => page.evaluate(() => window.__varnelStudio.setTheme('dark')),
+        ]) {
+            const before = await drawings();
+            await change();
+            await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count, before);
+            await becomesStill();
+        }
+        const after = await drawings();
+        // Sound moves the picture again.
+        await startPlaying(page);
+        await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count + 3, after);
+        await stopPlaying(page);
+        await context.close();
+    });
+
     it('keeps fewer particles and strokes on a narrow screen', async () => {
         const { page, context } = await openField({ viewport: { width: 600, height: 900 } });
         expect(await page.evaluate(() => {
