@@ -60,8 +60,9 @@ export class Knob {
         container.append(this.label, this.dial, readout);
         this.bindInput();
 
-        // The dial's width is kept from the resize observer, so drawing during a
-        // drag never forces the page to lay itself out again.
+        // The dial's width is kept from the resize observer, so drawing never
+        // forces the page to lay itself out: the first drawing waits for the
+        // observer's first report, which comes with the first frame.
         this.width = 0;
         this.layers = null;
         this.colourCache = null;
@@ -281,7 +282,7 @@ export class Knob {
 
     draw() {
         const { dial, canvas } = this;
-        if (!this.width) this.width = dial.clientWidth;
+        if (!this.width && !this.resizeObserver) this.width = dial.clientWidth;
         const w = this.width;
         if (!w) return;
         const context = canvas.getContext('2d');
