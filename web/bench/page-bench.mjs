@@ -4,7 +4,14 @@
 // particle field runs with meter frames arriving every 33 ms (dark theme: the
 // particle cloud; light theme: the water surface). Needs the built page
 // (npm run build).
-//   node bench/page-bench.mjs [--loads N] [--moves N] [--field-seconds S]
+//   node bench/page-bench.mjs [--loads N] [--moves N] [--field-seconds S] [--runs N] [--only load|drag|field]
+//     [--trace-dir DIR]
+// --trace-dir keeps each trace (drag-1.json, dark-1.json, …) for the DevTools
+// Performance panel.
+// With --runs N each figure is measured N times, in fresh pages, and the median
+// of the runs' medians is given (the machine's other load varies a lot).
+import { mkdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { dialCentre, launchBrowser, openPage, startServer, waitForReady, settle } from '../tests/browser/harness.js';
 
 const argument = (name, fallback) => {
@@ -14,6 +21,13 @@ const argument = (name, fallback) => {
 const loads = argument('--loads', 20);
 const moves = argument('--moves', 150);
 const fieldSeconds = argument('--field-seconds', 4);
+const runs = argument('--runs', 1);
+const onlyIndex = process.argv.indexOf('--only');
+const only = onlyIndex > 0 ? process.argv[onlyIndex + 1] : null;
+const measures = (name) => only === null || only === name;
+const traceDirIndex = process.argv.indexOf('--trace-dir');
+const traceDir = traceDirIndex > 0 ? process.argv[traceDirIndex + 1] : null;
+let traceCount = 0;
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -30,23 +44,27 @@ const browser = await launchBrowser();
 
 // Start-up: milliseconds from navigation start, and from the moment the document
 // itself had arrived, to the "initialize" request leaving the page.
-const fromStart = [];
-const fromDocument = [];
-for (let i = 0; i < loads; i += 1) {
-    const { page, context } = await openPage(browser, server.url);
-    await waitForReady(page);
-    const [sentAt, documentAt] = await page.evaluate(() => [
-        window.__fakeJuce.log.find((entry) => entry.name === 'initialize').time,
-        performance.getEntriesByType('navigation')[0].responseEnd,
-    ]);
-    fromStart.push(sentAt);
-    fromDocument.push(sentAt - documentAt);
-    await context.close();
+async function startUp() {
+    const fromStart = [];
+    const fromDocument = [];
+    for (let i = 0; i < loads; i += 1) {
+        const { page, context } = await openPage(browser, server.url);
+        await waitForReady(page);
+        const [sentAt, documentAt] = await page.evaluate(() => [
+            window.__fakeJuce.log.find((entry) => entry.name === 'initialize').time,
+            performance.getEntriesByType('navigation')[0].responseEnd,
+        ]);
+        fromStart.push(sentAt);
+        fromDocument.push(sentAt - documentAt);
+        await context.close();
+    }
+    return { fromStart, fromDocument };
 }
 
 // A trace of the renderer's main thread while `action` runs; each animation
-// frame's cost is the task time between its start and the next frame's.
-async function traceFrames(page, context, action) {
+// frame's cost is the main thread's task time between its start and the next
+// frame's (time the thread spends idle, waiting for the next frame, is not in it).
+async function traceFrames(page, context, action, name) {
     const session = await context.newCDPSession(page);
     const events = [];
     session.on('Tracing.dataCollected', (chunk) => events.push(...chunk.value));
@@ -58,6 +76,11 @@ async function traceFrames(page, context, action) {
     await session.send('Tracing.end');
     await traced;
     await session.detach();
+    if (traceDir) {
+        traceCount += 1;
+        await mkdir(traceDir, { recursive: true });
+        await writeFile(join(traceDir, `${name}-${traceCount}.json`), JSON.stringify({ traceEvents: events }));
+    }
     const mainThread = events.find((event) => event.name === 'thread_name' && event.args.name === 'CrRendererMain'
         && events.some((other) => other.pid === event.pid && other.tid === event.tid && other.name === 'EventDispatch'))
         || events.find((event) => event.name === 'thread_name' && event.args.name === 'CrRendererMain');
@@ -70,32 +93,12 @@ async function traceFrames(page, context, action) {
     });
 }
 
-// Dragging: the pointer moves one step per frame.
-const { page, context } = await openPage(browser, server.url);
-await waitForReady(page);
-await settle(page);
-const perFrame = await traceFrames(page, context, async () => {
-    const { x, y } = await dialCentre(page, 'decay');
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    let offset = 0;
-    for (let i = 0; i < moves; i += 1) {
-        offset += (i % 120 < 60 ? -1 : 1) * 2;
-        await page.mouse.move(x, y + offset);
-    }
-    await page.mouse.up();
-});
-const sent = await page.evaluate(() => window.__fakeJuce.log.filter((entry) => entry.name === 'patch').length);
-await context.close();
-
-// The particle field with music playing: every 33 ms the scripted editor sends
-// the three frames of 512 samples at 48 kHz that a tick gathers, with band
-// levels that swell and fall like a phrase. The field first fills up, then
-// the trace runs.
-async function fieldFrames(theme) {
-    const run = await openPage(browser, server.url, { backend: { ui: { theme } } });
-    await waitForReady(run.page);
-    await run.page.evaluate(() => {
+// The editor's "varnelFrame" every 33 ms, as it sends it while the page is
+// open. With `music` each carries the three frames of 512 samples at 48 kHz
+// that a tick gathers, with band levels that swell and fall like a phrase;
+// without, none (the host's transport stopped).
+function startEditorTicks(page, music) {
+    return page.evaluate((withMusic) => {
         let n = 0;
         const frame = () => {
             n += 1;
@@ -114,12 +117,61 @@ async function fieldFrames(theme) {
                 correlation: 0.4,
             };
         };
-        window.__benchFrames = setInterval(() => window.__fakeJuce.emitFrame([frame(), frame(), frame()]), 33);
+        window.__benchFrames = setInterval(() => window.__fakeJuce.emitFrame(withMusic ? [frame(), frame(), frame()] : []), 33);
+    }, music);
+}
+
+// Dragging a dial in the page as it stands after start-up (dark theme, the
+// particle field on, the editor ticking with the transport stopped): the
+// pointer moves one step every 16 ms, as a mouse reports at 60 Hz. The moves
+// go straight to the browser's input, without the test driver's own
+// drag-and-drop bookkeeping in the page.
+async function drag() {
+    const { page, context } = await openPage(browser, server.url);
+    await waitForReady(page);
+    await settle(page);
+    await startEditorTicks(page, false);
+    await page.waitForTimeout(500);
+    const input = await context.newCDPSession(page);
+    const mouse = (type, x, y) => input.send('Input.dispatchMouseEvent', {
+        type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: type === 'mouseMoved' ? 0 : 1,
     });
+    const { x, y } = await dialCentre(page, 'decay');
+    await input.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    const rendered = () => page.evaluate(() => (window.__varnelStudio.scene ? window.__varnelStudio.scene.frameCount : 0));
+    const before = await rendered();
+    const started = performance.now();
+    const frames = await traceFrames(page, context, async () => {
+        await mouse('mousePressed', x, y);
+        let offset = 0;
+        let due = performance.now();
+        for (let i = 0; i < moves; i += 1) {
+            offset += (i % 120 < 60 ? -1 : 1) * 2;
+            due += 16;
+            await mouse('mouseMoved', x, y + offset);
+            const wait = due - performance.now();
+            if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        }
+        await mouse('mouseReleased', x, y + offset);
+    }, 'drag');
+    const renders = (await rendered()) - before;
+    const seconds = (performance.now() - started) / 1000;
+    const sent = await page.evaluate(() => window.__fakeJuce.log.filter((entry) => entry.name === 'patch').length);
+    const fieldOn = await page.evaluate(() => Boolean(window.__varnelStudio.scene && window.__varnelStudio.scene.enabled));
+    await context.close();
+    return { frames, sent, fieldOn, rendersPerSecond: renders / seconds };
+}
+
+// The particle field with music playing. The field first fills up, then the
+// trace runs.
+async function fieldFrames(theme) {
+    const run = await openPage(browser, server.url, { backend: { ui: { theme } } });
+    await waitForReady(run.page);
+    await startEditorTicks(run.page, true);
     await run.page.waitForTimeout(2500);
     const rendered = () => run.page.evaluate(() => window.__varnelStudio.scene && window.__varnelStudio.scene.frameCount);
     const before = await rendered();
-    const frames = await traceFrames(run.page, run.context, () => run.page.waitForTimeout(fieldSeconds * 1000));
+    const frames = await traceFrames(run.page, run.context, () => run.page.waitForTimeout(fieldSeconds * 1000), theme);
     const renders = (await rendered()) - before;
     const scene = await run.page.evaluate(() => {
         const { scene: field } = window.__varnelStudio;
@@ -134,20 +186,53 @@ async function fieldFrames(theme) {
     await run.context.close();
     return { frames, scene, renderer };
 }
-const dust = await fieldFrames('dark');
-const water = await fieldFrames('light');
+
+// Each run's median (and 95th percentile) of per-frame times; the figure is the
+// median over the runs.
+const summary = (perRun) => {
+    const medians = perRun.map((frames) => median(frames));
+    const tails = perRun.map((frames) => percentile(frames, 0.95));
+    const spread = perRun.length > 1 ? `, runs ${medians.map((value) => value.toFixed(2)).join(' / ')}` : '';
+    return `median ${ms(median(medians))}, 95th percentile ${ms(median(tails))}${spread}`;
+};
+
+if (measures('load')) {
+    const fromStart = [];
+    const fromDocument = [];
+    for (let run = 0; run < runs; run += 1) {
+        const figures = await startUp();
+        fromStart.push(...figures.fromStart);
+        fromDocument.push(...figures.fromDocument);
+    }
+    console.log(`"initialize" sent, ${fromStart.length} loads: median ${ms(median(fromStart))} from navigation start, `
+        + `${ms(median(fromDocument))} after the document arrived (max ${ms(Math.max(...fromStart))}); target < 300 ms`);
+}
+if (measures('drag')) {
+    const perRun = [];
+    let last = null;
+    for (let run = 0; run < runs; run += 1) {
+        last = await drag();
+        perRun.push(last.frames);
+    }
+    console.log(`main-thread time per frame while dragging (particle field ${last.fieldOn ? 'on' : 'off'}), `
+        + `${perRun[0].length} frames: ${summary(perRun)} (${last.sent} patches sent, `
+        + `field ${last.rendersPerSecond.toFixed(1)} renders/s); target median < 4 ms`);
+}
+if (measures('field')) {
+    for (const [name, theme] of [['particle cloud (dark)', 'dark'], ['water surface (light)', 'light']]) {
+        const perRun = [];
+        let last = null;
+        for (let run = 0; run < runs; run += 1) {
+            last = await fieldFrames(theme);
+            perRun.push(last.frames);
+        }
+        if (theme === 'dark') console.log(`graphics: ${last.renderer}`);
+        const about = last.scene
+            ? `${last.scene.surface}, ${last.scene.count} particles, three.js r${last.scene.revision}, ${(last.scene.renders / fieldSeconds).toFixed(1)} renders/s`
+            : 'no particle field';
+        console.log(`main-thread time per frame, ${name}, frames every 33 ms, ${perRun[0].length} frames: `
+            + `${summary(perRun)} (${about}); target median < 6 ms`);
+    }
+}
 await browser.close();
 await server.close();
-
-console.log(`"initialize" sent, ${loads} loads: median ${ms(median(fromStart))} from navigation start, `
-    + `${ms(median(fromDocument))} after the document arrived (max ${ms(Math.max(...fromStart))}); target < 300 ms`);
-console.log(`main-thread time per frame while dragging, ${perFrame.length} frames: median ${ms(median(perFrame))}, `
-    + `95th percentile ${ms(percentile(perFrame, 0.95))} (${sent} patches sent); target median < 4 ms`);
-console.log(`graphics: ${dust.renderer}`);
-for (const [name, run] of [['particle cloud (dark)', dust], ['water surface (light)', water]]) {
-    const about = run.scene
-        ? `${run.scene.surface}, ${run.scene.count} particles, three.js r${run.scene.revision}, ${(run.scene.renders / fieldSeconds).toFixed(1)} renders/s`
-        : 'no particle field';
-    console.log(`main-thread time per frame, ${name}, frames every 33 ms, ${run.frames.length} frames: `
-        + `median ${ms(median(run.frames))}, 95th percentile ${ms(percentile(run.frames, 0.95))} (${about}); target median < 6 ms`);
-}

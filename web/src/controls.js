@@ -14,6 +14,24 @@ export function styleTip(name) {
     return `${name}：选择当前空间的${name}风格`;
 }
 
+// Writes that leave a node as it is still cost the page a style pass (and a
+// layout for a text), so these write only a change.
+function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+}
+
+function setProperty(node, name, value) {
+    if (node[name] !== value) node[name] = value;
+}
+
+function setAttribute(node, name, value) {
+    if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+}
+
+function setData(node, name, value) {
+    if (node.dataset[name] !== value) node.dataset[name] = value;
+}
+
 export function createControls(doc, { state, knobs, translate, language, displayName }) {
     const byId = (id) => doc.getElementById(id);
     const instrument = doc.querySelector('.instrument');
@@ -29,30 +47,30 @@ export function createControls(doc, { state, knobs, translate, language, display
     const redo = byId('redo');
 
     function refreshDirty() {
-        presetDirty.hidden = !state.isDirty();
+        setProperty(presetDirty, 'hidden', !state.isDirty());
     }
 
     function refreshMixBadge() {
-        mixBadge.textContent = translate(mixBadgeText(state.values.mix), language());
+        setText(mixBadge, translate(mixBadgeText(state.values.mix), language()));
     }
 
     function refresh() {
         const family = familyOfMode(state.mode);
         const character = characterOfMode(state.mode);
         const lang = language();
-        instrument.dataset.family = String(family);
-        familyRadios.forEach((radio, index) => { radio.checked = index === family; });
-        styleRadios.forEach((radio, index) => { radio.checked = index === character; });
+        setData(instrument, 'family', String(family));
+        familyRadios.forEach((radio, index) => setProperty(radio, 'checked', index === family));
+        styleRadios.forEach((radio, index) => setProperty(radio, 'checked', index === character));
         reverbFamilies[family].characters.forEach((name, index) => {
-            styleNames[index].textContent = translate(name, lang);
-            styleNames[index].parentElement.dataset.tip = styleTip(name);
+            setText(styleNames[index], translate(name, lang));
+            setData(styleNames[index].parentElement, 'tip', styleTip(name));
         });
-        presetName.textContent = displayName();
+        setText(presetName, displayName());
         refreshDirty();
         refreshMixBadge();
-        undo.disabled = state.history.length === 0;
-        redo.disabled = state.future.length === 0;
-        bypass.setAttribute('aria-pressed', String(state.bypass));
+        setProperty(undo, 'disabled', state.history.length === 0);
+        setProperty(redo, 'disabled', state.future.length === 0);
+        setAttribute(bypass, 'aria-pressed', String(state.bypass));
         for (const knob of knobs.values()) knob.update();
     }
 

@@ -34,6 +34,7 @@ export class Knob {
         this.focusValue = null;
         this.selectOnMouseUp = false;
         this.canvasSide = 0;
+        this.drawn = null;
 
         const doc = container.ownerDocument;
         const { key, min, max, label } = definition;
@@ -45,18 +46,23 @@ export class Knob {
         });
         this.canvas = element(doc, 'canvas', 'dial-canvas', { 'aria-hidden': 'true' });
         this.dial.append(this.canvas);
+        // The read-out's box holds a line of fixed size: a change of the
+        // number lays out that line alone, not the page around it.
         const readout = element(doc, 'div', 'knob-readout');
+        const line = element(doc, 'div', 'knob-readout-line');
+        readout.append(line);
         this.field = element(doc, 'input', 'knob-field', {
             type: 'text', id: `edit-${key}`, inputmode: 'decimal', spellcheck: 'false', autocomplete: 'off',
             'aria-label': `${label}数值`,
         });
         this.unit = element(doc, 'span', 'knob-unit');
-        readout.append(this.field, this.unit);
+        line.append(this.field, this.unit);
         container.append(this.label, this.dial, readout);
         this.bindInput();
 
-        // The dial's width is kept from the resize observer, so drawing during a
-        // drag never forces the page to lay itself out again.
+        // The dial's width is kept from the resize observer, so drawing never
+        // forces the page to lay itself out: the first drawing waits for the
+        // observer's first report, which comes with the first frame.
         this.width = 0;
         this.layers = null;
         this.colourCache = null;
@@ -235,13 +241,17 @@ export class Knob {
         this.update();
     }
 
+    // Only what changed is written: a new text in the field lays out its line,
+    // and every attribute write costs a style pass, changed or not.
     update() {
         const { definition, field, dial } = this;
         const value = this.value;
         const text = formatValue(definition, value);
-        if (field.ownerDocument.activeElement !== field) field.value = text;
-        dial.setAttribute('aria-valuenow', String(value));
-        dial.setAttribute('aria-valuetext', `${text} ${this.page.translate(definition.unit, this.language)}`);
+        if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
+        const now = String(value);
+        if (dial.getAttribute('aria-valuenow') !== now) dial.setAttribute('aria-valuenow', now);
+        const spoken = `${text} ${this.page.translate(definition.unit, this.language)}`;
+        if (dial.getAttribute('aria-valuetext') !== spoken) dial.setAttribute('aria-valuetext', spoken);
         this.draw();
     }
 
@@ -272,7 +282,7 @@ export class Knob {
 
     draw() {
         const { dial, canvas } = this;
-        if (!this.width) this.width = dial.clientWidth;
+        if (!this.width && !this.resizeObserver) this.width = dial.clientWidth;
         const w = this.width;
         if (!w) return;
         const context = canvas.getContext('2d');
@@ -285,11 +295,17 @@ export class Knob {
             canvas.width = side;
             canvas.height = side;
             this.canvasSide = side;
+            this.drawn = null;
         }
         const colours = this.colours();
         const scale = side / full;
         const layers = this.staticLayers(side, w, scale, colours);
         const position = valueToPosition(this.definition, this.value);
+        // The same picture again (a refresh of every dial after one moved) is
+        // left as it is: each drawing is a new canvas frame for the compositor.
+        const drawn = `${layers.key}|${position}`;
+        if (drawn === this.drawn) return;
+        this.drawn = drawn;
         context.setTransform(1, 0, 0, 1, 0, 0);
         context.clearRect(0, 0, side, side);
         context.drawImage(layers.under, 0, 0);

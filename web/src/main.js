@@ -132,7 +132,6 @@ createPresetSaving(doc, {
 doc.getElementById('visual-toggle').addEventListener('click', () => settingsApi.setVisualsEnabled(!settings.visualsEnabled));
 settingsApi.setVisualsEnabled(settings.visualsEnabled, false);
 win.addEventListener('resize', () => settingsApi.setUiScale(settings.uiScale, false));
-settingsApi.setUiScale(settings.uiScale, false);
 settingsApi.setLanguage(settings.language);
 controls.refresh();
 
@@ -207,3 +206,7 @@ if (native) {
         },
     });
 }
+
+// The zoom goes last, still before the first frame: reading the window's size
+// lays the whole page out, which would otherwise hold "initialize" back.
+settingsApi.setUiScale(settings.uiScale, false);

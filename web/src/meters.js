@@ -59,7 +59,9 @@ export class MeterState {
 }
 
 // The meters in the page: `ingestMeterFrame` takes a frame and redraws,
-// `drawMeters` writes the state into the markup (only what changed).
+// `ingestQuietly` takes one without (a whole event's frames are drawn once,
+// after the last), `drawMeters` writes the state into the markup (only what
+// changed).
 export function createMeters(doc, { clock = () => performance.now(), win = doc.defaultView } = {}) {
     const state = new MeterState();
     const fills = [];
@@ -71,44 +73,49 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
         meters.push(fills[n].parentElement);
     }
     const readouts = [doc.getElementById('input-peak'), doc.getElementById('output-peak')];
-    const written = new Map();
+    // The last value written to each slot: four per meter, two per read-out.
+    const written = new Array(meterChannels * 4 + readouts.length * 2).fill(undefined);
     let lastDraw = -Infinity;
 
     // Style and attribute writes cost a style pass even when nothing changed.
-    const write = (element, key, value, apply) => {
-        const id = `${element.id || 'meter'}:${key}`;
-        if (written.get(id) === value) return;
-        written.set(id, value);
-        apply(value);
+    const changed = (slot, value) => {
+        if (written[slot] === value) return false;
+        written[slot] = value;
+        return true;
     };
 
     function drawMeters() {
         lastDraw = clock();
         for (let n = 0; n < meterChannels; n += 1) {
+            const slot = n * 4;
             const height = meterHeight(state.levels[n]);
             const top = ((1 - height) * 100).toFixed(1);
-            write(fills[n], 'clip', top, (value) => { fills[n].style.clipPath = `inset(${value}% 0 0 0)`; });
+            if (changed(slot, top)) fills[n].style.clipPath = `inset(${top}% 0 0 0)`;
             const db = clamp(meterDb(state.levels[n]), -60, 0).toFixed(1);
-            write(fills[n], 'now', db, (value) => meters[n].setAttribute('aria-valuenow', value));
+            if (changed(slot + 1, db)) meters[n].setAttribute('aria-valuenow', db);
             const hold = state.holds[n];
             const holdHeight = meterHeight(hold);
             const drop = ((1 - holdHeight) * 100).toFixed(1);
             // Down by the share of the bar above the hold, less the line's own
             // 2 px in proportion, so that it sits on the bar's floor at −60 dB.
-            write(lines[n], 'drop', drop, (value) => {
-                lines[n].style.transform = `translateY(calc(${value}% - ${(value / 50).toFixed(3)}px))`;
-            });
-            write(lines[n], 'shown', hold > 0.001, (value) => { lines[n].style.opacity = value ? '1' : ''; });
+            if (changed(slot + 2, drop)) lines[n].style.transform = `translateY(calc(${drop}% - ${(drop / 50).toFixed(3)}px))`;
+            const shown = hold > 0.001;
+            if (changed(slot + 3, shown)) lines[n].style.opacity = shown ? '1' : '';
         }
         readouts.forEach((button, pair) => {
+            const slot = meterChannels * 4 + pair * 2;
             const { text, clipped } = peakReadout(state.maxPeaks[pair]);
-            write(button, 'text', text, (value) => { button.textContent = value; });
-            write(button, 'clipped', clipped, (value) => button.classList.toggle('clipped', value));
+            if (changed(slot, text)) button.textContent = text;
+            if (changed(slot + 1, clipped)) button.classList.toggle('clipped', clipped);
         });
     }
 
-    function ingestMeterFrame(frame) {
+    function ingestQuietly(frame) {
         state.ingest(frame, clock());
+    }
+
+    function ingestMeterFrame(frame) {
+        ingestQuietly(frame);
         drawMeters();
     }
 
@@ -125,5 +132,5 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     }
     win.requestAnimationFrame(redraw);
 
-    return { state, ingestMeterFrame, drawMeters };
+    return { state, ingestMeterFrame, ingestQuietly, drawMeters };
 }

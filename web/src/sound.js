@@ -73,16 +73,23 @@ export function createSoundDisplay({ doc, win, state, translate, language, notif
         return scene;
     }
 
-    // The frame listener's way in; the silence timing starts here.
+    // The frame listener's way in; the silence timing starts here. The
+    // meters take every frame of an event and are drawn once, after the last.
     function listenFrames() {
+        let delivered = false;
         feed = createFrameFeed({
             clock: () => clock() / 1000,
             deliver(frame) {
                 if (scene) scene.ingest(frame);
-                meters.ingestMeterFrame(frame);
+                meters.ingestQuietly(frame);
+                delivered = true;
             },
         });
-        return (frames) => feed.receive(frames);
+        return (frames) => {
+            delivered = false;
+            feed.receive(frames);
+            if (delivered) meters.drawMeters();
+        };
     }
 
     const hooks = {

@@ -65,6 +65,9 @@ export class DryStrokeField {
         this.rms = 0;
         this.time = null;
         this.place(false);
+        // Whether every stroke was last placed unlit (then placing them unlit
+        // again changes nothing that shows).
+        this.dark = true;
     }
 
     // `accumulate` keeps the loudest band level until the next drawing, so a
@@ -83,13 +86,19 @@ export class DryStrokeField {
     update(time, draw = true) {
         const dt = this.time === null ? 1 / 60 : Math.max(0, time - this.time);
         this.time = time;
+        let lit = false;
         for (let b = 0; b < 4; b += 1) {
             const target = Math.max(this.pending[b], this.latest[b]);
             this.levels[b] = follow(this.levels[b], target, dt, target > this.levels[b] ? 0.008 : 0.025);
             this.pending[b] = 0;
             this.strength[b] = 1 - Math.exp(-Math.sqrt(this.levels[b] / 0.055));
+            if (this.levels[b] >= strokeThreshold) lit = true;
         }
-        if (draw) this.place(true);
+        // Below the threshold in every band no stroke shows, wherever it is.
+        if (draw && (lit || !this.dark)) {
+            this.place(true);
+            this.dark = !lit;
+        }
     }
 
     place(lit) {

@@ -1,7 +1,7 @@
 // The three-dimensional particle field in the stage: the input as strokes, the
 // reverb as a cloud (or, in the light theme, as a water surface), drawn on a
 // chain of 16 ms timers. It only shows the audio; it never changes the sound.
-import { DryStrokeField, dryFieldCapacity, dryFieldNarrowCapacity } from './dry-field.js';
+import { DryStrokeField, dryFieldCapacity, dryFieldNarrowCapacity, strokeThreshold } from './dry-field.js';
 import { WetParticleField, wetFieldCapacity, wetFieldNarrowCapacity } from './wet-field.js';
 import { WaterSurface } from './water.js';
 import { clamp, level } from './field-math.js';
@@ -60,6 +60,12 @@ export class SoundFieldScene {
         this.lastFrame = 0;
         this.frameCount = 0;
         this.frameMs = 0;
+        // Ticks that came to drawing, whether the picture was drawn or was
+        // found unchanged; the reports go by these.
+        this.paced = 0;
+        // What the last drawing showed when it was a still picture (see
+        // stillPicture), null when it was a moving one or is no longer there.
+        this.drawnStill = null;
         this.enabled = false;
         this.surface = 'dust';
         this.timer = null;
@@ -196,10 +202,12 @@ export class SoundFieldScene {
         this.dry.clear();
         this.water.clear();
         this.uploadedBirths = -1;
+        this.drawnStill = null;
     }
 
     setView(view) {
         if (fieldViews.includes(view)) this.view = view;
+        this.drawnStill = null;
     }
 
     setAppearance({ exposure, saturation, pearl, surface } = {}) {
@@ -216,6 +224,7 @@ export class SoundFieldScene {
         this.points.visible = dust;
         this.strokes.visible = dust;
         this.ring.visible = dust;
+        this.drawnStill = null;
     }
 
     resize() {
@@ -228,6 +237,7 @@ export class SoundFieldScene {
         this.camera.position.set(0, 1.2, Math.max(11.8, 12.5 / aspect));
         this.camera.lookAt(0, 0, 0);
         this.camera.updateProjectionMatrix();
+        this.drawnStill = null;
     }
 
     setEnabled(on) {
@@ -235,6 +245,7 @@ export class SoundFieldScene {
         if (enabled && !this.enabled) this.clear();
         this.enabled = enabled;
         this.canvas.hidden = !enabled;
+        this.drawnStill = null;
         this.cancelTick();
         if (enabled) {
             this.lastFrame = 0;
@@ -249,6 +260,7 @@ export class SoundFieldScene {
         if (!this.enabled) return;
         this.cancelTick();
         this.pacer.reset();
+        this.drawnStill = null;
         this.lastFrame = 0;
         this.layerTime = null;
         this.schedule();
@@ -286,23 +298,47 @@ export class SoundFieldScene {
         this.pointMaterial.uniforms.layerGain.value = this.wetGain;
         this.strokeMaterial.uniforms.layerGain.value = this.dryGain;
 
-        if (dust) this.markUploads();
-        else this.updateWater(time);
+        if (!dust) this.updateWater(time);
 
         let sum = 0;
         for (let b = 0; b < 4; b += 1) sum += this.life.wet[b] * this.wetGain + this.dry.levels[b] * this.dryGain;
         this.ring.material.opacity = 0.28 * Math.exp(-240 * sum);
-        this.renderer.render(this.scene, this.camera);
         const win = this.win;
-        this.pacer.rendered(win.performance.now());
-        win.requestAnimationFrame(() => this.pacer.taken(win.performance.now()));
-
         this.lastFrame = t;
-        this.frameCount += 1;
-        this.frameMs = win.performance.now() - started;
-        if (this.frameCount % reportEvery === 0) {
+        // A still picture that is already on the canvas is not drawn again.
+        const still = this.stillPicture(dust);
+        if (still === null || still !== this.drawnStill) {
+            if (dust) this.markUploads();
+            this.renderer.render(this.scene, this.camera);
+            this.drawnStill = still;
+            this.pacer.rendered(win.performance.now());
+            win.requestAnimationFrame(() => this.pacer.taken(win.performance.now()));
+            this.frameCount += 1;
+            this.frameMs = win.performance.now() - started;
+        }
+        this.paced += 1;
+        if (this.paced % reportEvery === 0) {
             this.report({ count: this.life.count, wet: level(this.life.metrics && this.life.metrics.wetRms), frameMs: this.frameMs });
         }
+    }
+
+    // What the picture shows when nothing in it moves, as a text that differs
+    // whenever the picture would; null while it moves. In the cloud that is
+    // once no particle lives and no stroke is lit: only the ring is left, whose
+    // opacity is compared to a 4096th (finer than the canvas's 8 bits). On
+    // the water it is every value its shaders read.
+    stillPicture(dust) {
+        if (dust) {
+            if (this.life.count > 0) return null;
+            const { levels } = this.dry;
+            for (let b = 0; b < 4; b += 1) if (levels[b] >= strokeThreshold) return null;
+            return `dust ${Math.round(this.ring.material.opacity * 4096)}`;
+        }
+        const uniforms = this.waterUniforms;
+        const { wetBands, dryBands, phase } = uniforms;
+        let text = `water ${wetBands.value.toArray()} ${dryBands.value.toArray()} ${phase.value.toArray()}`;
+        for (const name of waterScalars) text += ` ${uniforms[name].value}`;
+        return text;
     }
 
     // Positions and opacities change every frame; colours and sizes only

@@ -30,6 +30,8 @@
         ui: config.ui === undefined ? null : config.ui,
     };
     const listeners = new Map();
+    // Replies on their way back (on a timer; held ones are not counted).
+    let replying = 0;
     const log = [];
     const held = [];
 
@@ -112,7 +114,11 @@
                 held.push(reply);
                 return;
             }
-            setTimeout(() => deliver('__juce__complete', reply), config.latencyMs);
+            replying += 1;
+            setTimeout(() => {
+                replying -= 1;
+                deliver('__juce__complete', reply);
+            }, config.latencyMs);
         },
         addEventListener(event, listener) {
             if (!listeners.has(event)) listeners.set(event, []);
@@ -136,6 +142,9 @@
         },
         emitFrame(frames = []) {
             deliver('varnelFrame', Object.assign(nativeState(), { frames }));
+        },
+        get replying() {
+            return replying;
         },
         // Delivers the held replies; returns how many there were.
         release() {

@@ -52,18 +52,20 @@ function tickFrames(level = 1, { peaks = [0.5, 0.45, 0.6, 0.55] } = {}) {
     return [frame, frame, frame];
 }
 
-// Plays `ms` of audio (or silence: empty events) at the editor's 33 ms pace.
+// Plays `ms` of audio (or silence: empty events) at the editor's 33 ms pace:
+// one event per 33 ms of it, however late a busy machine fires the timer.
 function play(page, ms, level = 1) {
-    return page.evaluate(([duration, frames]) => new Promise((resolve) => {
-        const started = performance.now();
+    return page.evaluate(([events, frames]) => new Promise((resolve) => {
+        let left = events;
         const timer = setInterval(() => {
             window.__fakeJuce.emitFrame(frames);
-            if (performance.now() - started >= duration) {
+            left -= 1;
+            if (left <= 0) {
                 clearInterval(timer);
                 resolve();
             }
         }, 33);
-    }), [ms, level > 0 ? tickFrames(level) : []]);
+    }), [Math.max(1, Math.round(ms / 33)), level > 0 ? tickFrames(level) : []]);
 }
 
 // Keeps the editor sending frames (or empty events) every 33 ms until stopped.
@@ -224,10 +226,11 @@ describe('the particle field', () => {
         await gainsReach(() => page.click('.views label:nth-of-type(2)'), 1, 0);
         expect(await page.isVisible('#input-legend')).toBe(false);
         await gainsReach(() => page.click('.views label:nth-of-type(3)'), 1, 1);
-        // Bypassed, the field hears a mix of 0: the cloud goes, the strokes stay.
-        const started = Date.now();
-        await gainsReach(() => page.click('#bypass'), 0, 1);
-        expect(Date.now() - started).toBeLessThan(3000);
+        // Bypassed, the field hears a mix of 0 at once: the cloud goes, the strokes stay.
+        await gainsReach(async () => {
+            await page.click('#bypass');
+            expect(await page.evaluate(() => window.__varnelStudio.scene.parameters.mix)).toBe(0);
+        }, 0, 1);
         await stopPlaying(page);
         await context.close();
     });
@@ -269,12 +272,51 @@ describe('the particle field', () => {
 
     it('under reduced motion draws at most every 65 ms', async () => {
         const { page, context } = await openField({ reducedMotion: 'reduce' });
-        const before = (await field(page)).frameCount;
-        await play(page, 1000);
-        const drawn = (await field(page)).frameCount - before;
-        expect(drawn).toBeGreaterThan(1);
-        expect(drawn).toBeLessThanOrEqual(17);
+        await startPlaying(page);
+        // From a drawing on, until a dozen more have been drawn: no more than
+        // one per 65 ms of the time that took.
+        const start = await page.evaluate(() => window.__varnelStudio.scene.frameCount);
+        await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count, start);
+        const [first, from] = await page.evaluate(() => [window.__varnelStudio.scene.frameCount, performance.now()]);
+        await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount >= count + 12, first);
+        const [last, to] = await page.evaluate(() => [window.__varnelStudio.scene.frameCount, performance.now()]);
+        await stopPlaying(page);
+        expect(last - first).toBeLessThanOrEqual(1 + (to - from) / 65);
         expect(await page.evaluate(() => window.__varnelStudio.scene.motion)).toBe(false);
+        await context.close();
+    });
+
+    it('draws a still picture once, and again after whatever changes it', async () => {
+        const { page, context } = await openField();
+        await startPlaying(page, 0);
+        // Still: two dozen ticks came to drawing and none drew (the ring
+        // fades for a while after the last sound, so it may take a few tries).
+        const becomesStill = () => page.waitForFunction(() => new Promise((resolve) => {
+            const { scene } = window.__varnelStudio;
+            const [drawn, paced] = [scene.frameCount, scene.paced];
+            const look = () => {
+                if (scene.paced < paced + 24) setTimeout(look, 16);
+                else resolve(scene.frameCount === drawn && scene.drawnStill !== null);
+            };
+            look();
+        }), null, { timeout: 15000 });
+        const drawings = () => page.evaluate(() => window.__varnelStudio.scene.frameCount);
+        await becomesStill();
+        for (const change of [
+            () => page.evaluate(() => window.__varnelStudio.setTheme('light')),
+            () => page.setViewportSize({ width: 1000, height: 700 }),
+            () => page.evaluate(() => window.__varnelStudio.setTheme('dark')),
+        ]) {
+            const before = await drawings();
+            await change();
+            await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count, before);
+            await becomesStill();
+        }
+        const after = await drawings();
+        // Sound moves the picture again.
+        await startPlaying(page);
+        await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count + 3, after);
+        await stopPlaying(page);
         await context.close();
     });
 

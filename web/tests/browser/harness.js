@@ -92,11 +92,19 @@ export async function artifactPath(...parts) {
     return file;
 }
 
-// Lets the queued replies (one timer turn each) and the page's redraws happen.
+// Until the page has nothing left in flight: every reply the scripted editor
+// is sending back has arrived (held ones aside), and then `turns` timer turns
+// in a row have passed without a new one, so that the requests that follow a
+// reply, or a timer of the page's own, are waited for too; then one redraw.
 export async function settle(page, turns = 4) {
     await page.evaluate((count) => new Promise((resolve) => {
-        let left = count;
-        const next = () => (left-- > 0 ? setTimeout(next, 5) : requestAnimationFrame(() => resolve()));
+        const busy = () => Boolean(window.__fakeJuce) && window.__fakeJuce.replying > 0;
+        let quiet = 0;
+        const next = () => {
+            quiet = busy() ? 0 : quiet + 1;
+            if (quiet > count) requestAnimationFrame(() => resolve());
+            else setTimeout(next, 5);
+        };
         next();
     }), turns);
 }

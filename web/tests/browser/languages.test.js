@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { artifactPath, launchBrowser, openPage, settle, startServer, waitForReady } from './harness.js';
 import { findClippedText, findLayoutFaults } from './layout-check.js';
+import { tooltipDelayMs } from '../../src/tooltips.js';
 
 let server;
 let browser;
@@ -126,10 +127,13 @@ describe('languages', () => {
 });
 
 describe('tooltips', () => {
-    const tipAfterHover = async (page, selector) => {
+    // A tip that should show is waited for; one that should not is looked for
+    // once the pointer has rested well past the tip's delay.
+    const tipAfterHover = async (page, selector, { shows = true } = {}) => {
         await page.mouse.move(0, 0);
         await page.hover(selector);
-        await page.waitForTimeout(600);
+        if (shows) await page.waitForFunction(() => !document.getElementById('tooltip').hidden);
+        else await page.waitForTimeout(3 * tooltipDelayMs);
         return (await page.isVisible('#tooltip')) ? page.textContent('#tooltip') : null;
     };
 
@@ -146,7 +150,7 @@ describe('tooltips', () => {
         expect(await page.isHidden('#tooltip')).toBe(true);
         await page.mouse.up();
         // A disabled control has none.
-        expect(await tipAfterHover(page, '#undo')).toBeNull();
+        expect(await tipAfterHover(page, '#undo', { shows: false })).toBeNull();
 
         await page.click('#settings');
         await page.click('label:has(input[name="tooltip-language"][value="zh"])');
@@ -159,7 +163,7 @@ describe('tooltips', () => {
         expect(await tipAfterHover(page, '#close-settings')).toBe('关闭设置');
         await page.click('label:has(input[name="tooltip-language"][value="off"])');
         await page.keyboard.press('Escape');
-        expect(await tipAfterHover(page, '#knob-decay')).toBeNull();
+        expect(await tipAfterHover(page, '#knob-decay', { shows: false })).toBeNull();
         await context.close();
     });
 });
