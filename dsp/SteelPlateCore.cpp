@@ -1,6 +1,6 @@
 #include "SteelPlateCore.h"
 
-#include "StereoFilters.h"
+#include "PlateInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,27 +184,8 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
 [[gnu::always_inline]] inline void SteelPlateCore::processChunk (const float* left, const float* right,
                                                                  float* outLeft, float* outRight, size_t count) noexcept
 {
-    // Input: pre-delay (read after the write, so 0 passes the sample straight on),
-    // band limit, then each channel's chain of six diffusers.
-    {
-        auto highPass = StereoOnePole::load (filters[inputHighPass]);
-        auto lowPass = StereoOnePole::load (filters[inputLowPass]);
-
-        preDelayLines[0].writeAndRead (left, inputs[0].data(), count, preDelay);
-        preDelayLines[1].writeAndRead (right, inputs[1].data(), count, preDelay);
-
-        for (size_t j = 0; j < count; ++j)
-        {
-            auto p = stereo (inputs[0][j], inputs[1][j]);
-            p = p - highPass.process (p);
-            p = lowPass.process (p);
-            inputs[0][j] = p[0];
-            inputs[1][j] = p[1];
-        }
-
-        highPass.store (filters[inputHighPass]);
-        lowPass.store (filters[inputLowPass]);
-    }
+    // Input: pre-delay, band limit, then each channel's chain of six diffusers.
+    runPlateInput (preDelayLines, preDelay, filters[inputHighPass], filters[inputLowPass], left, right, inputs, count);
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DelayLine.h"
+#include "StereoFilters.h"
+
+#include <array>
+#include <cstddef>
+
+namespace dsp_engines
+{
+
+/** The input of both plates: the pre-delay (read after the write, so 0 passes the
+    sample straight on), then the band limit on both channels at once, into each
+    channel's run of samples. */
+template <typename Run>
+[[gnu::always_inline]] inline void runPlateInput (std::array<DelayLine, 2>& preDelayLines, float preDelay,
+                                                  std::array<OnePole, 2>& highPassFilters,
+                                                  std::array<OnePole, 2>& lowPassFilters,
+                                                  const float* left, const float* right,
+                                                  std::array<Run, 2>& inputs, size_t count) noexcept
+{
+    auto highPass = StereoOnePole::load (highPassFilters);
+    auto lowPass = StereoOnePole::load (lowPassFilters);
+
+    preDelayLines[0].writeAndRead (left, inputs[0].data(), count, preDelay);
+    preDelayLines[1].writeAndRead (right, inputs[1].data(), count, preDelay);
+
+    for (size_t j = 0; j < count; ++j)
+    {
+        auto p = stereo (inputs[0][j], inputs[1][j]);
+        p = p - highPass.process (p);
+        p = lowPass.process (p);
+        inputs[0][j] = p[0];
+        inputs[1][j] = p[1];
+    }
+
+    highPass.store (highPassFilters);
+    lowPass.store (lowPassFilters);
+}
+
+} // namespace dsp_engines
