@@ -1,7 +1,7 @@
 #include "SilkPlateCore.h"
 
 #include "Hadamard8.h"
-#include "PlateInput.h"
+#include "PlateStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,23 +285,7 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     auto &sumLeft = inputs[0], &sumRight = inputs[1];
     tankDelays.sumTapRuns (taps, count, tapLeft, tapRight, sumLeft, sumRight);
 
-    auto toneFilters = StereoToneFilter::load (tone);
-    auto lowCutFilter = StereoOnePole::load (filters[lowCut]);
-    auto highCutFilter = StereoOnePole::load (filters[highCut]);
-
-    for (size_t j = 0; j < count; ++j)
-    {
-        std::array<float, 2> out { inputs[0][j], inputs[1][j] };
-        auto y = toneFilters.process (stereo (out[0], out[1]));
-        y = y - lowCutFilter.process (y);
-        y = highCutFilter.process (y);
-        outLeft[j] = y[0];
-        outRight[j] = y[1];
-    }
-
-    toneFilters.store (tone);
-    lowCutFilter.store (filters[lowCut]);
-    highCutFilter.store (filters[highCut]);
+    runPlateOutput (tone, filters[lowCut], filters[highCut], sumLeft, sumRight, outLeft, outRight, count);
 }
 
 } // namespace dsp_engines

@@ -1,6 +1,6 @@
 #include "SteelPlateCore.h"
 
-#include "PlateInput.h"
+#include "PlateStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,22 +270,7 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
         }
     }
 
-    auto toneFilters = StereoToneFilter::load (tone);
-    auto lowCutFilter = StereoOnePole::load (filters[lowCut]);
-    auto highCutFilter = StereoOnePole::load (filters[highCut]);
-
-    for (size_t j = 0; j < count; ++j)
-    {
-        auto y = toneFilters.process (stereo (sumLeft[j], sumRight[j]));
-        y = y - lowCutFilter.process (y);
-        y = highCutFilter.process (y);
-        outLeft[j] = y[0];
-        outRight[j] = y[1];
-    }
-
-    toneFilters.store (tone);
-    lowCutFilter.store (filters[lowCut]);
-    highCutFilter.store (filters[highCut]);
+    runPlateOutput (tone, filters[lowCut], filters[highCut], sumLeft, sumRight, outLeft, outRight, count);
 }
 
 } // namespace dsp_engines

@@ -72,13 +72,7 @@ struct StereoToneFilter
 
     StereoVector process (StereoVector x) noexcept
     {
-        const auto y = x + 0.25f * lp240.process (x);
-        const auto l550 = lp550.process (y);
-        const auto l1600 = lp1600.process (y);
-        const auto y2 = y - 0.2f * (l1600 - l550);
-        const auto bass = lpBass.process (y2);
-        const auto high = lpHigh.process (y2);
-        return y2 + lowShelf * bass + highShelf * (y2 - high);
+        return toneFilterStep (*this, x);
     }
 };
 

@@ -6,6 +6,20 @@
 namespace dsp_engines
 {
 
+/** One sample through a tone equaliser's sections: of one channel (a float through
+    its ToneFilter) or of both channels at once (a vector through StereoToneFilter). */
+template <typename Filter, typename Sample>
+[[gnu::always_inline]] inline Sample toneFilterStep (Filter& f, Sample x) noexcept
+{
+    const auto y = x + 0.25f * f.lp240.process (x);
+    const auto l550 = f.lp550.process (y);
+    const auto l1600 = f.lp1600.process (y);
+    const auto y2 = y - 0.2f * (l1600 - l550);
+    const auto bass = f.lpBass.process (y2);
+    const auto high = f.lpHigh.process (y2);
+    return y2 + f.lowShelf * bass + f.highShelf * (y2 - high);
+}
+
 /** The output tone equaliser of one channel: a fixed 240 Hz lift and 550–1600 Hz
     dip that give the reverb its voice at every setting, then a bass shelf at
     bass_freq and a treble shelf at high_freq. */
@@ -17,13 +31,7 @@ struct ToneFilter
 
     float process (float x) noexcept
     {
-        const auto y = x + 0.25f * lp240.process (x);
-        const auto l550 = lp550.process (y);
-        const auto l1600 = lp1600.process (y);
-        const auto y2 = y - 0.2f * (l1600 - l550);
-        const auto bass = lpBass.process (y2);
-        const auto high = lpHigh.process (y2);
-        return y2 + lowShelf * bass + highShelf * (y2 - high);
+        return toneFilterStep (*this, x);
     }
 
     /** Takes another channel's coefficients, keeping this channel's states. */

@@ -2,6 +2,7 @@
 
 #include "DelayLine.h"
 #include "StereoFilters.h"
+#include "ToneFilter.h"
 
 #include <array>
 #include <cstddef>
@@ -36,6 +37,32 @@ template <typename Run>
 
     highPass.store (highPassFilters);
     lowPass.store (lowPassFilters);
+}
+
+/** The output of both plates: tone, low cut and high cut on both channels at once. */
+template <typename Run>
+[[gnu::always_inline]] inline void runPlateOutput (std::array<ToneFilter, 2>& tone,
+                                                   std::array<OnePole, 2>& lowCutFilters,
+                                                   std::array<OnePole, 2>& highCutFilters,
+                                                   const Run& left, const Run& right,
+                                                   float* outLeft, float* outRight, size_t count) noexcept
+{
+    auto toneFilters = StereoToneFilter::load (tone);
+    auto lowCut = StereoOnePole::load (lowCutFilters);
+    auto highCut = StereoOnePole::load (highCutFilters);
+
+    for (size_t j = 0; j < count; ++j)
+    {
+        auto y = toneFilters.process (stereo (left[j], right[j]));
+        y = y - lowCut.process (y);
+        y = highCut.process (y);
+        outLeft[j] = y[0];
+        outRight[j] = y[1];
+    }
+
+    toneFilters.store (tone);
+    lowCut.store (lowCutFilters);
+    highCut.store (highCutFilters);
 }
 
 } // namespace dsp_engines
