@@ -29,11 +29,7 @@ public:
     /** read (0) is the most recent sample. */
     float read (float delay) const noexcept
     {
-        if (delay > (float) maxDelay)
-            delay = (float) maxDelay;
-        else if (delay < 0.0f)
-            delay = 0.0f;
-
+        delay = clampDelay (delay);
         const auto whole = (uint64_t) delay;
         const auto frac = delay - (float) whole;
         const auto index = (writeIndex - 1 - whole) & mask;
@@ -46,11 +42,7 @@ public:
         with the same delay throughout; out may be x. */
     void writeAndRead (const float* x, float* out, size_t count, float delay) noexcept
     {
-        if (delay > (float) maxDelay)
-            delay = (float) maxDelay;
-        else if (delay < 0.0f)
-            delay = 0.0f;
-
+        delay = clampDelay (delay);
         const auto whole = (uint64_t) delay;
         const auto frac = delay - (float) whole;
         const auto size = mask + 1;
@@ -118,6 +110,15 @@ public:
 
 private:
     static constexpr size_t runLength = 32;
+
+    float clampDelay (float delay) const noexcept
+    {
+        if (delay > (float) maxDelay)
+            return (float) maxDelay;
+        if (delay < 0.0f)
+            return 0.0f;
+        return delay;
+    }
 
     std::vector<float> buffer;
     uint64_t mask = 0;
