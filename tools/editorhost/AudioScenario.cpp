@@ -17,8 +17,8 @@ namespace editorhost
             return checks.printSummary(), 1;
 
         auto audio = std::make_unique<AudioThread> (plugin.getInstance());
-        auto probe = openAndProbe (context, plugin, checks);
-        if (probe == nullptr || ! checks.expect (waitForReady (*probe), "the page becomes ready inside the plug-in"))
+        auto probe = openReadyPage (context, plugin, checks);
+        if (probe == nullptr)
             return checks.printSummary(), 1;
 
         // The page's read-outs, as the frames of "varnelFrame" leave them.

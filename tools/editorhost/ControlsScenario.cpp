@@ -16,8 +16,8 @@ namespace editorhost
             return checks.printSummary(), 1;
 
         hosted::HostRecorder host (plugin.getInstance());
-        auto probe = openAndProbe (context, plugin, checks);
-        if (probe == nullptr || ! checks.expect (waitForReady (*probe), "the page becomes ready inside the plug-in"))
+        auto probe = openReadyPage (context, plugin, checks);
+        if (probe == nullptr)
             return checks.printSummary(), 1;
 
         //==============================================================================

@@ -474,6 +474,15 @@ const drag = async (selector, pixels, steps) => {
                                   " && !document.documentElement.classList.contains('native-loading');", seconds);
     }
 
+    std::unique_ptr<PageProbe> openReadyPage (Context& context, HostedPlugin& plugin, Checks& checks,
+                                              const juce::String& readyCheck)
+    {
+        auto probe = openAndProbe (context, plugin, checks);
+        if (probe == nullptr || ! checks.expect (waitForReady (*probe), readyCheck))
+            return nullptr;
+        return probe;
+    }
+
     juce::AudioProcessorParameter* hostParameter (HostedPlugin& plugin, const juce::String& id)
     {
         return plugin.getInstance().getParameters()[hosted::parameterOrder().indexOf (id)];

@@ -210,6 +210,10 @@ namespace editorhost
     /** Until the page has had its answer to "initialize" and left its loading look. */
     bool waitForReady (PageProbe& probe, double seconds = 30.0);
 
+    /** openAndProbe, then waitForReady checked under the given name; null when either fails. */
+    std::unique_ptr<PageProbe> openReadyPage (Context& context, HostedPlugin& plugin, Checks& checks,
+                                              const juce::String& readyCheck = "the page becomes ready inside the plug-in");
+
     /** The host's parameter of one of the plug-in's IDs ("decay", "category", ...), and
         its value as the host shows it (message thread taken care of). */
     juce::AudioProcessorParameter* hostParameter (HostedPlugin& plugin, const juce::String& id);

@@ -28,8 +28,8 @@ namespace editorhost
         if (! checks.expect (plugin.isLoaded(), "the bundle loads"))
             return checks.printSummary(), 1;
 
-        auto probe = openAndProbe (context, plugin, checks);
-        if (probe == nullptr || ! checks.expect (waitForReady (*probe), "the page becomes ready inside the plug-in"))
+        auto probe = openReadyPage (context, plugin, checks);
+        if (probe == nullptr)
             return checks.printSummary(), 1;
 
         // A sound of its own, typed into the decay dial's field, then saved by name.
@@ -67,8 +67,8 @@ return { opened, closed: !dialog.open, error: document.getElementById("save-erro
         //==============================================================================
         // A new editor lists it.
         checks.expect (closeAndWait (plugin, *probe), "closing the editor ends its helper");
-        probe = openAndProbe (context, plugin, checks);
-        if (probe == nullptr || ! checks.expect (waitForReady (*probe), "the reopened page becomes ready"))
+        probe = openReadyPage (context, plugin, checks, "the reopened page becomes ready");
+        if (probe == nullptr)
             return checks.printSummary(), 1;
 
         const auto listed = probe->evaluate (withPageActions (R"js(

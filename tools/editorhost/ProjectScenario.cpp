@@ -37,8 +37,8 @@ return { slot: document.querySelector('input[name="compare"]:checked').value,
             HostedPlugin plugin (context.bundle);
             if (! checks.expect (plugin.isLoaded(), "the bundle loads"))
                 return checks.printSummary(), 1;
-            auto probe = openAndProbe (context, plugin, checks);
-            if (probe == nullptr || ! checks.expect (waitForReady (*probe), "the page becomes ready inside the plug-in"))
+            auto probe = openReadyPage (context, plugin, checks);
+            if (probe == nullptr)
                 return checks.printSummary(), 1;
 
             // Slot B gets a sound of its own; A keeps the first one.
@@ -64,8 +64,8 @@ return { slot: document.querySelector('input[name="compare"]:checked').value,
         HostedPlugin restored (context.bundle);
         onMessageThread ([&] { restored.getInstance().setStateInformation (project.getData(), (int) project.getSize()); });
         checks.expect (hostText (restored, "decay") == "4.20 s", "the restored instance has the saved decay");
-        auto probe = openAndProbe (context, restored, checks);
-        if (probe == nullptr || ! checks.expect (waitForReady (*probe), "its page becomes ready"))
+        auto probe = openReadyPage (context, restored, checks, "its page becomes ready");
+        if (probe == nullptr)
             return checks.printSummary(), 1;
 
         const auto shown = probe->evaluate (pageSlots).value;
