@@ -1,28 +1,58 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace dsp_engines
 {
 
 /** The orthonormal 8-point Hadamard matrix, its own inverse: three butterfly
     stages (strides 1, 2 and 4), then the 1/√8 scale. */
+template <typename Butterfly>
+[[gnu::always_inline]] inline void hadamard8Stages (Butterfly&& butterfly) noexcept
+{
+    butterfly (0, 1); butterfly (2, 3); butterfly (4, 5); butterfly (6, 7);
+    butterfly (0, 2); butterfly (1, 3); butterfly (4, 6); butterfly (5, 7);
+    butterfly (0, 4); butterfly (1, 5); butterfly (2, 6); butterfly (3, 7);
+}
+
 inline void hadamard8 (std::array<float, 8>& x) noexcept
 {
-    const auto butterfly = [&x] (size_t i, size_t j)
+    hadamard8Stages ([&x] (size_t i, size_t j)
     {
         const auto a = x[i];
         const auto b = x[j];
         x[i] = a + b;
         x[j] = a - b;
-    };
-
-    butterfly (0, 1); butterfly (2, 3); butterfly (4, 5); butterfly (6, 7);
-    butterfly (0, 2); butterfly (1, 3); butterfly (4, 6); butterfly (5, 7);
-    butterfly (0, 4); butterfly (1, 5); butterfly (2, 6); butterfly (3, 7);
+    });
 
     for (auto& v : x)
         v *= 0.35355338f;
+}
+
+/** hadamard8 on each of count samples held lane by lane: x[k][j] is lane k's sample j. */
+template <typename Runs>
+[[gnu::always_inline]] inline void hadamard8Runs (size_t count, Runs& x) noexcept
+{
+    hadamard8Stages ([&x, count] (size_t i, size_t k)
+    {
+        auto &a = x[i], &b = x[k];
+
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+        {
+            const auto p = a[j], q = b[j];
+            a[j] = p + q;
+            b[j] = p - q;
+        }
+    });
+
+    for (auto& lane : x)
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+            lane[j] *= 0.35355338f;
+    }
 }
 
 } // namespace dsp_engines

@@ -40,36 +40,6 @@ namespace
 
     // Input diffusion chain, short to long, so the attack smears before the tank.
     constexpr std::array<float, 6> diffuserMs { 1.17f, 1.87f, 3.13f, 4.37f, 6.79f, 9.71f };
-
-    /** hadamard8 on each of count samples held lane by lane: x[k][j] is lane k's sample j. */
-    template <typename Runs>
-    [[gnu::always_inline]] inline void hadamard8Runs (size_t count, Runs& x) noexcept
-    {
-        const auto butterfly = [&x, count] (size_t i, size_t k)
-        {
-            auto &a = x[i], &b = x[k];
-
-            #pragma omp simd
-            for (size_t j = 0; j < count; ++j)
-            {
-                const auto p = a[j], q = b[j];
-                a[j] = p + q;
-                b[j] = p - q;
-            }
-        };
-
-        butterfly (0, 1); butterfly (2, 3); butterfly (4, 5); butterfly (6, 7);
-        butterfly (0, 2); butterfly (1, 3); butterfly (4, 6); butterfly (5, 7);
-        butterfly (0, 4); butterfly (1, 5); butterfly (2, 6); butterfly (3, 7);
-
-        for (auto& lane : x)
-        {
-            #pragma omp simd
-            for (size_t j = 0; j < count; ++j)
-                lane[j] *= 0.35355338f;
-        }
-    }
-
 }
 
 void SilkPlateCore::prepare (double newSampleRate)
