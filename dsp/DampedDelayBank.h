@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -373,20 +374,6 @@ public:
     float read (size_t lane, float delay) const noexcept { return read (lane, tapAt (delay)); }
 
 private:
-    struct FilterStates
-    {
-        Block shelf, bass, damp;
-    };
-
-    FilterStates filterStates() const noexcept { return { shelfState, bassState, dampState }; }
-
-    void setFilterStates (const FilterStates& states) noexcept
-    {
-        shelfState = states.shelf;
-        bassState = states.bass;
-        dampState = states.damp;
-    }
-
     /** The pass filters over runs held lane by lane: turned sample by sample for
         the filters' recurrence, then back. */
     [[gnu::always_inline]] void dampRuns (size_t count, Runs& x) noexcept
@@ -394,10 +381,7 @@ private:
         std::array<Block, maxRun> b;
         transpose (count, x, b);
 
-        auto states = filterStates();
-        for (size_t j = 0; j < count; ++j)
-            damp (b[j], states);
-        setFilterStates (states);
+        dampBlocks (count, b);
 
         transpose (count, b, x);
     }
@@ -447,29 +431,105 @@ private:
 #endif
     }
 
-    /** Every lane's pass filter: the 260 Hz shelf, the bass-band and full-band
-        gains, then the treble damping. */
-    void damp (Block& x, FilterStates& st) const noexcept
+    // The pass filters work on eight lanes to a vector, four for the rest; each
+    // vector operation is the lanes' own float arithmetic, lane by lane.
+    using EightLanes = float __attribute__ ((vector_size (32)));
+    using FourLanes = float __attribute__ ((vector_size (16)));
+
+    template <typename V>
+    struct LaneStates
     {
-        #pragma omp simd
-        for (size_t k = 0; k < Lanes; ++k)
+        V shelf, bass, damp;
+    };
+
+    template <typename V>
+    [[gnu::always_inline]] static void loadStates (LaneStates<V>& st, const Block& shelf, const Block& bass, const Block& damp, size_t k) noexcept
+    {
+        std::memcpy (&st.shelf, &shelf[k], sizeof (V));
+        std::memcpy (&st.bass, &bass[k], sizeof (V));
+        std::memcpy (&st.damp, &damp[k], sizeof (V));
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] static void storeStates (const LaneStates<V>& st, Block& shelf, Block& bass, Block& damp, size_t k) noexcept
+    {
+        std::memcpy (&shelf[k], &st.shelf, sizeof (V));
+        std::memcpy (&bass[k], &st.bass, sizeof (V));
+        std::memcpy (&damp[k], &st.damp, sizeof (V));
+    }
+
+    /** One sample of the pass filters of the lanes from k on: the 260 Hz shelf,
+        the bass-band and full-band gains, then the treble damping. */
+    template <typename V>
+    [[gnu::always_inline]] static void dampVector (const DampedDelayBank* self, float* x, LaneStates<V>& st, size_t k) noexcept
+    {
+        V a, c1, g1, c2, g, g2, c3, hc, hr;
+        std::memcpy (&a, x + k, sizeof a);
+        std::memcpy (&c1, &self->shelfCoef[k], sizeof c1);
+        std::memcpy (&g1, &self->shelfGainLessOne[k], sizeof g1);
+        std::memcpy (&c2, &self->bassCoef[k], sizeof c2);
+        std::memcpy (&g, &self->gain[k], sizeof g);
+        std::memcpy (&g2, &self->bassGainLessGain[k], sizeof g2);
+        std::memcpy (&c3, &self->dampCoef[k], sizeof c3);
+        std::memcpy (&hc, &self->hfComplement[k], sizeof hc);
+        std::memcpy (&hr, &self->hfRatio[k], sizeof hr);
+
+        const auto v1 = (a - st.shelf) * c1;
+        const auto lp1 = v1 + st.shelf;
+        st.shelf = lp1 + v1;
+        const auto c = a + g1 * lp1;
+
+        const auto v2 = (c - st.bass) * c2;
+        const auto lp2 = v2 + st.bass;
+        st.bass = lp2 + v2;
+        const auto f = g * c + g2 * lp2;
+
+        const auto v3 = (f - st.damp) * c3;
+        const auto lp3 = v3 + st.damp;
+        st.damp = lp3 + v3;
+        const auto y = hc * lp3 + hr * f;
+        std::memcpy (x + k, &y, sizeof y);
+    }
+
+    /** Every lane's pass filter over count samples held sample by sample. The
+        filters' states stay in registers for the run: each sample waits on its
+        predecessor's states, and a round trip through memory would lengthen
+        every wait. (Banks of up to 32 lanes.) */
+    [[gnu::always_inline]] void dampBlocks (size_t count, std::array<Block, maxRun>& b) noexcept
+    {
+        static_assert (Lanes <= 32);
+        constexpr size_t eights = Lanes / 8;
+        constexpr bool four = Lanes % 8 != 0;
+        LaneStates<EightLanes> st8[eights > 0 ? eights : 1];
+        LaneStates<FourLanes> st4;
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            loadStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            loadStates (st4, shelfState, bassState, dampState, 8 * eights);
+
+        for (size_t j = 0; j < count; ++j)
         {
-            const auto a = x[k];
-            const auto v1 = (a - st.shelf[k]) * shelfCoef[k];
-            const auto lp1 = v1 + st.shelf[k];
-            st.shelf[k] = lp1 + v1;
-            const auto c = a + shelfGainLessOne[k] * lp1;
+            // There are too few registers for the states and the coefficients
+            // both: hiding where this points makes the coefficients come from
+            // memory each sample (loads that wait on nothing), leaving the
+            // registers to the states.
+            const auto* self = this;
+            asm ("" : "+r" (self));
 
-            const auto v2 = (c - st.bass[k]) * bassCoef[k];
-            const auto lp2 = v2 + st.bass[k];
-            st.bass[k] = lp2 + v2;
-            const auto f = gain[k] * c + bassGainLessGain[k] * lp2;
-
-            const auto v3 = (f - st.damp[k]) * dampCoef[k];
-            const auto lp3 = v3 + st.damp[k];
-            st.damp[k] = lp3 + v3;
-            x[k] = hfComplement[k] * lp3 + hfRatio[k] * f;
+            #pragma GCC unroll 4
+            for (size_t g = 0; g < eights; ++g)
+                dampVector (self, b[j].data(), st8[g], 8 * g);
+            if constexpr (four)
+                dampVector (self, b[j].data(), st4, 8 * eights);
         }
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            storeStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            storeStates (st4, shelfState, bassState, dampState, 8 * eights);
     }
 
     std::vector<float> ring;    // lane k's ring from laneStart[k], then its first maxRun slots again
