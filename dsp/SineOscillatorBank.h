@@ -209,8 +209,11 @@ private:
         if (regular)
             uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
             {
-                y[j * Lanes + k] = (float) sn * depth;
-                return isUncertainRounding (sn);
+                // Rounding keeps order: where both ends of the tolerance round to
+                // one float, the value between them rounds to it too.
+                const auto low = (float) (sn - tolerance);
+                y[j * Lanes + k] = low * depth;
+                return low != (float) (sn + tolerance);
             });
         else
             uncertain = steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
