@@ -11,7 +11,10 @@ const dragPixels = 240;
 const fineDragPixels = 1200;
 const wheelStep = 0.01;
 const fineWheelStep = 0.002;
-// Room around the dial for the scale ticks, which reach past the dial's own box.
+// Room around the dial for the scale ticks, which reach past the dial's own box
+// at the top and the sides. Below the dial, where the scale has its gap, nothing
+// is drawn, and the canvas ends with the dial: reaching over the read-out, it
+// would have the engine composite that read-out on a layer of its own.
 const bleed = 8;
 
 const scaleStart = 0.75 * Math.PI;
@@ -301,7 +304,7 @@ export class Knob {
         const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
         if (side !== this.canvasSide) {
             canvas.width = side;
-            canvas.height = side;
+            canvas.height = Math.max(1, Math.round((side * (w + bleed)) / full));
             this.canvasSide = side;
             this.drawn = null;
         }
