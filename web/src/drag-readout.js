@@ -58,14 +58,16 @@ export class DragReadout {
         context.fillStyle = look.colour;
         context.textAlign = 'right';
         context.textBaseline = 'alphabetic';
+        // The baseline as the engine lays out the field's line: the font's
+        // ascent and descent in whole pixels, the half leading rounded down,
+        // the line on whole device pixels.
         const metrics = context.measureText('0');
         const size = px('font-size');
-        const ascent = metrics.fontBoundingBoxAscent ?? 0.8 * size;
-        const descent = metrics.fontBoundingBoxDescent ?? 0.2 * size;
+        const ascent = Math.round(metrics.fontBoundingBoxAscent ?? 0.8 * size);
+        const descent = Math.round(metrics.fontBoundingBoxDescent ?? 0.2 * size);
         const lineTop = look.contentTop + (look.contentHeight - look.lineHeight) / 2;
-        // On whole device pixels, where the engine puts the field's own text.
         const rows = pixelHeight / height;
-        look.baseline = Math.round((lineTop + (look.lineHeight - ascent - descent) / 2 + ascent) * rows) / rows;
+        look.baseline = Math.round((lineTop + Math.floor((look.lineHeight - ascent - descent) / 2) + ascent) * rows) / rows;
         look.width = width;
         look.height = height;
         this.look = look;
