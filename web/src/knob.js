@@ -5,12 +5,16 @@
 import {
     clampToRange, formatValue, parseEntry, positionToValue, roundToStep, valueToPosition,
 } from './parameters.js';
+import { DragReadout } from './drag-readout.js';
 
 const dragPixels = 240;
 const fineDragPixels = 1200;
 const wheelStep = 0.01;
 const fineWheelStep = 0.002;
-// Room around the dial for the scale ticks, which reach past the dial's own box.
+// Room around the dial for the scale ticks, which reach past the dial's own box
+// at the top and the sides. Below the dial, where the scale has its gap, nothing
+// is drawn, and the canvas ends with the dial: reaching over the read-out, it
+// would have the engine composite that read-out on a layer of its own.
 const bleed = 8;
 
 const scaleStart = 0.75 * Math.PI;
@@ -56,7 +60,9 @@ export class Knob {
             'aria-label': `${label}数值`,
         });
         this.unit = element(doc, 'span', 'knob-unit');
-        line.append(this.field, this.unit);
+        this.dragReadout = new DragReadout(doc);
+        this.dragReadout.hold(this.field);
+        line.append(this.dragReadout.box, this.unit);
         container.append(this.label, this.dial, readout);
         this.bindInput();
 
@@ -156,6 +162,8 @@ export class Knob {
         }
         this.drag = { pointerId: event.pointerId, y: event.clientY, position: valueToPosition(this.definition, this.value) };
         this.container.classList.add('dragging');
+        this.dragReadout.open(this.page.getZoom ? this.page.getZoom() : 1);
+        this.update();
     }
 
     pointerMove(event) {
@@ -171,6 +179,7 @@ export class Knob {
         if (!this.drag || event.pointerId !== this.drag.pointerId) return;
         this.drag = null;
         this.container.classList.remove('dragging');
+        this.update();
         this.page.endEdit();
     }
 
@@ -242,12 +251,14 @@ export class Knob {
     }
 
     // Only what changed is written: a new text in the field lays out its line,
-    // and every attribute write costs a style pass, changed or not.
+    // and every attribute write costs a style pass, changed or not. While a
+    // drag is open the number shows over the field, which takes it at the end.
     update() {
         const { definition, field, dial } = this;
         const value = this.value;
         const text = formatValue(definition, value);
-        if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
+        if (this.drag) this.dragReadout.show(text);
+        else if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
         const now = String(value);
         if (dial.getAttribute('aria-valuenow') !== now) dial.setAttribute('aria-valuenow', now);
         const spoken = `${text} ${this.page.translate(definition.unit, this.language)}`;
@@ -293,7 +304,7 @@ export class Knob {
         const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
         if (side !== this.canvasSide) {
             canvas.width = side;
-            canvas.height = side;
+            canvas.height = Math.max(1, Math.round((side * (w + bleed)) / full));
             this.canvasSide = side;
             this.drawn = null;
         }

@@ -21,13 +21,19 @@ export function createStatusLine(doc, { translate, language, isBypassed, isPlayi
     let wet = 0;
     let reported = false;
 
+    // Written only when it changes: every new text lays out and paints the
+    // line, and the field reports five times a second.
+    function show(next) {
+        if (text.textContent !== next) text.textContent = next;
+    }
+
     function render() {
         if (!reported) {
-            text.textContent = translate('静候声音', language());
+            show(translate('静候声音', language()));
             return;
         }
         const current = { bypass: isBypassed(), playing: isPlaying(), wet };
-        text.textContent = translate(statusText(current), language());
+        show(translate(statusText(current), language()));
         dot.classList.toggle('live', isLive(current));
     }
 

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
     clearLog, dialCentre, dialValue, launchBrowser, openPage, settle, soundRequests, startServer, waitForReady,
 } from './harness.js';
-import { knobDefinitionByKey as rows, positionToValue, valueToPosition } from '../../src/parameters.js';
+import { formatValue, knobDefinitionByKey as rows, positionToValue, valueToPosition } from '../../src/parameters.js';
 
 let server;
 let browser;
@@ -34,6 +34,37 @@ async function drag(page, key, pixels, { steps = 12, shift = false } = {}) {
     await settle(page);
 }
 
+// Where the text in a box of the page lies on screen, in pixels of the box:
+// the rectangle of the pixels that differ clearly from its top left corner.
+async function inkBox(page, clip) {
+    const png = (await page.screenshot({ clip })).toString('base64');
+    return page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+        for (let y = 0; y < image.height; y += 1) {
+            for (let x = 0; x < image.width; x += 1) {
+                const i = (y * image.width + x) * 4;
+                const difference = Math.abs(pixels[i] - pixels[0]) + Math.abs(pixels[i + 1] - pixels[1]) + Math.abs(pixels[i + 2] - pixels[2]);
+                if (difference > 90) {
+                    box.left = Math.min(box.left, x);
+                    box.right = Math.max(box.right, x);
+                    box.top = Math.min(box.top, y);
+                    box.bottom = Math.max(box.bottom, y);
+                }
+            }
+        }
+        return box;
+    }, png);
+}
+
 const names = (sent) => sent.map((entry) => entry.name);
 const patchValues = (sent, key) => sent
     .filter((entry) => entry.name === 'patch' && key in entry.payload.values)
@@ -55,6 +86,33 @@ describe('rotary controls', () => {
         expect(await page.inputValue('#edit-decay')).toBe(expected.toFixed(2));
         expect(errors).toEqual([]);
         await context.close();
+    });
+
+    it('show the number of an open drag where the read-out shows it once the drag has ended', async () => {
+        // A large dial at the plug-in's own size, and a small one in a window
+        // half as large again (the page zoomed by 1.5).
+        for (const [key, viewport] of [['decay', { width: 1100, height: 700 }], ['lowCut', { width: 1650, height: 1050 }]]) {
+            const { page, context } = await openPage(browser, server.url, { viewport });
+            await waitForReady(page);
+            await settle(page);
+            const clip = await page.locator(`#edit-${key}`).boundingBox();
+            const before = await inkBox(page, clip);
+            const { x, y } = await dialCentre(page, key);
+            await page.mouse.move(x, y);
+            await page.mouse.down();
+            await page.mouse.move(x, y - 30);
+            await settle(page);
+            const during = await inkBox(page, clip);
+            await page.mouse.up();
+            await settle(page);
+            const after = await inkBox(page, clip);
+            expect(await page.inputValue(`#edit-${key}`)).toBe(formatValue(rows[key], await dialValue(page, key)));
+            expect(during, `${key} shows a new number while dragged`).not.toEqual(before);
+            for (const side of ['left', 'right', 'top', 'bottom']) {
+                expect(Math.abs(during[side] - after[side]), `${key} in ${viewport.width} px: ${side}`).toBeLessThanOrEqual(1);
+            }
+            await context.close();
+        }
     });
 
     it('cover the whole range in 240 px, or 1200 px with Shift', async () => {
