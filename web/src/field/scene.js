@@ -70,6 +70,8 @@ export class SoundFieldScene {
         this.surface = 'dust';
         this.timer = null;
         this.uploadedBirths = -1;
+        this.uploadedCursor = 0;
+        this.ranges = new Map();
         this.pacer = new FramePacer();
 
         const transparent = appearance.transparent !== false;
@@ -341,20 +343,59 @@ export class SoundFieldScene {
         return text;
     }
 
-    // Positions and opacities change every frame; colours and sizes only
-    // when particles were born.
+    // Positions and opacities change every frame; colours and sizes only in
+    // the slots that births wrote since the last upload, which run on from
+    // where the cursor stood then (wrapping at the end), so only those go up.
     markUploads() {
         const points = this.points.geometry.attributes;
         points.position.needsUpdate = true;
         points.opacity.needsUpdate = true;
-        if (this.life.bornTotal !== this.uploadedBirths) {
+        const { life } = this;
+        if (life.bornTotal !== this.uploadedBirths) {
+            const written = life.bornTotal - this.uploadedBirths;
+            if (this.uploadedBirths >= 0 && written < life.capacity) {
+                const start = this.uploadedCursor;
+                const first = Math.min(written, life.capacity - start);
+                this.uploadRange(points.color, 0, start * 3, first * 3);
+                this.uploadRange(points.pointSize, 0, start, first);
+                if (first < written) {
+                    this.uploadRange(points.color, 1, 0, (written - first) * 3);
+                    this.uploadRange(points.pointSize, 1, 0, written - first);
+                }
+            } else {
+                // After a clear, or once births went all the way round: all of it.
+                points.color.clearUpdateRanges();
+                points.pointSize.clearUpdateRanges();
+            }
             points.color.needsUpdate = true;
             points.pointSize.needsUpdate = true;
-            this.uploadedBirths = this.life.bornTotal;
+            this.uploadedBirths = life.bornTotal;
+            this.uploadedCursor = life.cursor;
         }
         const strokes = this.strokes.geometry.attributes;
         strokes.position.needsUpdate = true;
         strokes.opacity.needsUpdate = true;
+    }
+
+    // Asks for part of an attribute to go up with its next upload. The two
+    // ranges of each attribute are kept and reused, so this allocates
+    // nothing; ranges that are still waiting (the attribute was not drawn
+    // since) are added to, not overwritten.
+    uploadRange(attribute, index, start, count) {
+        let kept = this.ranges.get(attribute);
+        if (!kept) {
+            kept = [{ start: 0, count: 0 }, { start: 0, count: 0 }];
+            this.ranges.set(attribute, kept);
+        }
+        const pending = attribute.updateRanges;
+        const range = kept[index];
+        if (pending.includes(range)) {
+            attribute.addUpdateRange(start, count);
+            return;
+        }
+        range.start = start;
+        range.count = count;
+        pending.push(range);
     }
 
     updateWater(time) {
