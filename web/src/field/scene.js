@@ -73,6 +73,10 @@ export class SoundFieldScene {
         this.uploadedCursor = 0;
         this.ranges = new Map();
         this.pacer = new FramePacer();
+        // The timer's and the animation frame's callbacks, made once rather
+        // than on every tick.
+        this.onTimer = () => this.tick(this.win.performance.now());
+        this.onFrameTaken = () => this.pacer.taken(this.win.performance.now());
 
         const transparent = appearance.transparent !== false;
         this.revision = three.REVISION;
@@ -269,7 +273,7 @@ export class SoundFieldScene {
     }
 
     schedule() {
-        this.timer = this.win.setTimeout(() => this.tick(this.win.performance.now()), tickMs);
+        this.timer = this.win.setTimeout(this.onTimer, tickMs);
     }
 
     cancelTick() {
@@ -314,7 +318,7 @@ export class SoundFieldScene {
             this.renderer.render(this.scene, this.camera);
             this.drawnStill = still;
             this.pacer.rendered(win.performance.now());
-            win.requestAnimationFrame(() => this.pacer.taken(win.performance.now()));
+            win.requestAnimationFrame(this.onFrameTaken);
             this.frameCount += 1;
             this.frameMs = win.performance.now() - started;
         }

@@ -31,6 +31,7 @@ export const wetFieldNarrowCapacity = 4500;
 export const wetFieldSeed = 908;
 // Inputs quieter than this give no particles.
 export const birthThreshold = 0.00008;
+const noLevels = [];
 
 // Moves value towards target by the share that a first-order lag of time
 // constant tau covers in dt.
@@ -68,6 +69,7 @@ export class WetParticleField {
         this.started = new Uint8Array(capacity);
         this.bandFade = new Float64Array(4);
         this.bandLoss = new Float64Array(4);
+        this.birthLevels = new Float64Array(4);
         this.parameters = {};
         this.wet = new Float64Array(4);
         this.spectrum = new Float64Array(4);
@@ -105,8 +107,9 @@ export class WetParticleField {
         const births = Math.min(350, 2 * Math.floor(this.credit / 2));
         this.credit -= births;
 
-        const dry = Array.isArray(frame.dry) ? frame.dry : [];
-        const levels = [level(dry[0]), level(dry[1]), level(dry[2]), level(dry[3])];
+        const dry = Array.isArray(frame.dry) ? frame.dry : noLevels;
+        const levels = this.birthLevels;
+        for (let b = 0; b < 4; b += 1) levels[b] = level(dry[b]);
         const total = levels[0] + levels[1] + levels[2] + levels[3];
         if (total < 1e-9) return;
 
