@@ -80,7 +80,12 @@ export class SoundFieldScene {
 
         const transparent = appearance.transparent !== false;
         this.revision = three.REVISION;
-        const renderer = new three.WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'low-power' });
+        // Nothing in the field writes depth (every layer is blended over the
+        // others), so the drawing buffer has neither depth nor stencil: the
+        // device need not clear or keep them on every frame.
+        const renderer = new three.WebGLRenderer({
+            antialias: true, alpha: true, depth: false, stencil: false, powerPreference: 'low-power',
+        });
         this.renderer = renderer;
         this.pixelRatio = Math.min(win.devicePixelRatio || 1, 1.75);
         renderer.setPixelRatio(this.pixelRatio);
