@@ -14,6 +14,12 @@ const fieldKeys = presetValueOrder;
 const lossFade = Math.LN10 / 95;
 
 export const wetFieldCapacity = 12000;
+export const wetFieldNarrowCapacity = 4500;
+export const wetFieldSeed = 908;
+// Inputs quieter than this give no particles.
+export const birthThreshold = 0.00008;
+const noLevels = [];
+
 // Layout of a particle's entry in `state`.
 const stateStride = 16;
 const flatAt = 0;
@@ -27,11 +33,6 @@ const driftGainAt = 7;
 const spreadAt = 8;
 const cellAt = 9;
 const latticeAt = 10;
-export const wetFieldNarrowCapacity = 4500;
-export const wetFieldSeed = 908;
-// Inputs quieter than this give no particles.
-export const birthThreshold = 0.00008;
-const noLevels = [];
 
 // Moves value towards target by the share that a first-order lag of time
 // constant tau covers in dt.
@@ -196,7 +197,7 @@ export class WetParticleField {
             this.spectrum[b] = follow(this.spectrum[b], clamp((this.wet[b] / 0.04) ** 0.55, 0, 1), dt, 0.15);
             this.decayTimes[b] = bandDecayTime(smoothed, b);
             this.bandFade[b] = Math.exp((-60 * dt / this.decayTimes[b]) * lossFade);
-            // A particle older than dt loses this much in every band's pass.
+            // What a particle of this band older than dt loses in this pass.
             this.bandLoss[b] = (60 * dt) / this.decayTimes[b];
             this.bandGain[b] = Math.sqrt(this.wet[b] / 0.024);
         }
