@@ -70,11 +70,22 @@ export class SoundFieldScene {
         this.surface = 'dust';
         this.timer = null;
         this.uploadedBirths = -1;
+        this.uploadedCursor = 0;
+        this.ranges = new Map();
         this.pacer = new FramePacer();
+        // The timer's and the animation frame's callbacks, made once rather
+        // than on every tick.
+        this.onTimer = () => this.tick(this.win.performance.now());
+        this.onFrameTaken = () => this.pacer.taken(this.win.performance.now());
 
         const transparent = appearance.transparent !== false;
         this.revision = three.REVISION;
-        const renderer = new three.WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'low-power' });
+        // Nothing in the field writes depth (every layer is blended over the
+        // others), so the drawing buffer has neither depth nor stencil: the
+        // device need not clear or keep them on every frame.
+        const renderer = new three.WebGLRenderer({
+            antialias: true, alpha: true, depth: false, stencil: false, powerPreference: 'low-power',
+        });
         this.renderer = renderer;
         this.pixelRatio = Math.min(win.devicePixelRatio || 1, 1.75);
         renderer.setPixelRatio(this.pixelRatio);
@@ -267,7 +278,7 @@ export class SoundFieldScene {
     }
 
     schedule() {
-        this.timer = this.win.setTimeout(() => this.tick(this.win.performance.now()), tickMs);
+        this.timer = this.win.setTimeout(this.onTimer, tickMs);
     }
 
     cancelTick() {
@@ -312,7 +323,7 @@ export class SoundFieldScene {
             this.renderer.render(this.scene, this.camera);
             this.drawnStill = still;
             this.pacer.rendered(win.performance.now());
-            win.requestAnimationFrame(() => this.pacer.taken(win.performance.now()));
+            win.requestAnimationFrame(this.onFrameTaken);
             this.frameCount += 1;
             this.frameMs = win.performance.now() - started;
         }
@@ -341,20 +352,59 @@ export class SoundFieldScene {
         return text;
     }
 
-    // Positions and opacities change every frame; colours and sizes only
-    // when particles were born.
+    // Positions and opacities change every frame; colours and sizes only in
+    // the slots that births wrote since the last upload, which run on from
+    // where the cursor stood then (wrapping at the end), so only those go up.
     markUploads() {
         const points = this.points.geometry.attributes;
         points.position.needsUpdate = true;
         points.opacity.needsUpdate = true;
-        if (this.life.bornTotal !== this.uploadedBirths) {
+        const { life } = this;
+        if (life.bornTotal !== this.uploadedBirths) {
+            const written = life.bornTotal - this.uploadedBirths;
+            if (this.uploadedBirths >= 0 && written < life.capacity) {
+                const start = this.uploadedCursor;
+                const first = Math.min(written, life.capacity - start);
+                this.uploadRange(points.color, 0, start * 3, first * 3);
+                this.uploadRange(points.pointSize, 0, start, first);
+                if (first < written) {
+                    this.uploadRange(points.color, 1, 0, (written - first) * 3);
+                    this.uploadRange(points.pointSize, 1, 0, written - first);
+                }
+            } else {
+                // After a clear, or once births went all the way round: all of it.
+                points.color.clearUpdateRanges();
+                points.pointSize.clearUpdateRanges();
+            }
             points.color.needsUpdate = true;
             points.pointSize.needsUpdate = true;
-            this.uploadedBirths = this.life.bornTotal;
+            this.uploadedBirths = life.bornTotal;
+            this.uploadedCursor = life.cursor;
         }
         const strokes = this.strokes.geometry.attributes;
         strokes.position.needsUpdate = true;
         strokes.opacity.needsUpdate = true;
+    }
+
+    // Asks for part of an attribute to go up with its next upload. The two
+    // ranges of each attribute are kept and reused, so this allocates
+    // nothing; ranges that are still waiting (the attribute was not drawn
+    // since) are added to, not overwritten.
+    uploadRange(attribute, index, start, count) {
+        let kept = this.ranges.get(attribute);
+        if (!kept) {
+            kept = [{ start: 0, count: 0 }, { start: 0, count: 0 }];
+            this.ranges.set(attribute, kept);
+        }
+        const pending = attribute.updateRanges;
+        const range = kept[index];
+        if (pending.includes(range)) {
+            attribute.addUpdateRange(start, count);
+            return;
+        }
+        range.start = start;
+        range.count = count;
+        pending.push(range);
     }
 
     updateWater(time) {

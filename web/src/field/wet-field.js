@@ -18,6 +18,21 @@ export const wetFieldNarrowCapacity = 4500;
 export const wetFieldSeed = 908;
 // Inputs quieter than this give no particles.
 export const birthThreshold = 0.00008;
+const noLevels = [];
+
+// Layout of a particle's entry in `state`.
+const stateStride = 16;
+const flatAt = 0;
+const cosAt = 1;
+const sinAt = 2;
+const snapAt = 3;
+const edgeAt = 4;
+const fadeRateAt = 5;
+const lossGainAt = 6;
+const driftGainAt = 7;
+const spreadAt = 8;
+const cellAt = 9;
+const latticeAt = 10;
 
 // Moves value towards target by the share that a first-order lag of time
 // constant tau covers in dt.
@@ -44,25 +59,18 @@ export class WetParticleField {
         this.color = new Float32Array(capacity * 3);
         this.opacity = new Float32Array(capacity);
         this.pointSize = new Float32Array(capacity);
-        // What stays the same for a particle's life, worked out at its birth
-        // so that the per-frame pass does as little as it can.
-        this.flat = new Float64Array(capacity);
-        this.cosDirection = new Float64Array(capacity);
-        this.sinDirection = new Float64Array(capacity);
-        this.snapOffset = new Float64Array(capacity);
-        this.edgeWeight = new Float64Array(capacity);
-        this.fadeRate = new Float64Array(capacity);
+        // What stays the same for a particle's life, worked out at its birth,
+        // and what is carried from frame to frame (10^(−loss / 95) and
+        // exp(−0.24 × age), kept up by one multiplication each, and the value
+        // noise's lattice values around the particle's current cell for the
+        // three axes), side by side per particle so that the per-frame pass
+        // reads one stretch of memory for each particle.
+        this.state = new Float64Array(capacity * stateStride);
         this.noiseSeed = new Int32Array(capacity);
-        // 10^(−loss / 95) and exp(−0.24 × age), carried from frame to frame by
-        // one multiplication each instead of two exponentials per particle.
         this.started = new Uint8Array(capacity);
-        this.lossGain = new Float64Array(capacity);
-        this.driftGain = new Float64Array(capacity);
         this.bandFade = new Float64Array(4);
-        // The value noise's lattice values around each particle's current
-        // cell, for the three axes; refreshed when the cell changes.
-        this.noiseCell = new Float64Array(capacity);
-        this.noiseLattice = new Float64Array(capacity * 6);
+        this.bandLoss = new Float64Array(4);
+        this.birthLevels = new Float64Array(4);
         this.parameters = {};
         this.wet = new Float64Array(4);
         this.spectrum = new Float64Array(4);
@@ -100,8 +108,9 @@ export class WetParticleField {
         const births = Math.min(350, 2 * Math.floor(this.credit / 2));
         this.credit -= births;
 
-        const dry = Array.isArray(frame.dry) ? frame.dry : [];
-        const levels = [level(dry[0]), level(dry[1]), level(dry[2]), level(dry[3])];
+        const dry = Array.isArray(frame.dry) ? frame.dry : noLevels;
+        const levels = this.birthLevels;
+        for (let b = 0; b < 4; b += 1) levels[b] = level(dry[b]);
         const total = levels[0] + levels[1] + levels[2] + levels[3];
         if (total < 1e-9) return;
 
@@ -152,14 +161,17 @@ export class WetParticleField {
         const angle = this.direction[slot];
         const e = this.elevation[slot];
         const r = this.radius[slot];
-        this.flat[slot] = Math.sqrt(1 - e * e);
-        this.cosDirection[slot] = Math.cos(angle);
-        this.sinDirection[slot] = Math.sin(angle);
-        this.snapOffset[slot] = Math.round(angle / eighth) * eighth - angle;
-        this.edgeWeight[slot] = this.weight[slot] * (1 - 0.72 * smootherStep(clamp((r - 0.5) / 0.5, 0, 1)));
-        this.fadeRate[slot] = 1 / (0.15 + 0.1 * r);
+        const state = this.state;
+        const at = slot * stateStride;
+        state[at + flatAt] = Math.sqrt(1 - e * e);
+        state[at + cosAt] = Math.cos(angle);
+        state[at + sinAt] = Math.sin(angle);
+        state[at + snapAt] = Math.round(angle / eighth) * eighth - angle;
+        state[at + edgeAt] = this.weight[slot] * (1 - 0.72 * smootherStep(clamp((r - 0.5) / 0.5, 0, 1)));
+        state[at + fadeRateAt] = 1 / (0.15 + 0.1 * r);
+        state[at + spreadAt] = 0.4 + 0.6 * this.character[slot];
+        state[at + cellAt] = Number.NaN;
         this.noiseSeed[slot] = Math.floor(this.character[slot] * 2147483647);
-        this.noiseCell[slot] = Number.NaN;
         this.started[slot] = 0;
     }
 
@@ -185,6 +197,8 @@ export class WetParticleField {
             this.spectrum[b] = follow(this.spectrum[b], clamp((this.wet[b] / 0.04) ** 0.55, 0, 1), dt, 0.15);
             this.decayTimes[b] = bandDecayTime(smoothed, b);
             this.bandFade[b] = Math.exp((-60 * dt / this.decayTimes[b]) * lossFade);
+            // What a particle of this band older than dt loses in this pass.
+            this.bandLoss[b] = (60 * dt) / this.decayTimes[b];
             this.bandGain[b] = Math.sqrt(this.wet[b] / 0.024);
         }
         const correlation = frame && Number.isFinite(frame.correlation) ? frame.correlation : 0;
@@ -207,8 +221,7 @@ export class WetParticleField {
         const driftStep = Math.exp(-0.24 * dt);
         const {
             alive, birth, loss, band, lateGroup, radius, character, elevation, position, opacity, decayTimes, bandGain, spectrum,
-            flat, cosDirection, sinDirection, snapOffset, edgeWeight, fadeRate, noiseSeed, noiseCell, noiseLattice,
-            started, lossGain, driftGain, bandFade,
+            state, noiseSeed, started, bandFade, bandLoss,
         } = this;
 
         for (let i = 0; i < this.capacity; i += 1) {
@@ -219,7 +232,7 @@ export class WetParticleField {
                 continue;
             }
             const b = band[i];
-            const lost = loss[i] + (60 * Math.min(dt, age)) / decayTimes[b];
+            const lost = loss[i] + (age < dt ? (60 * age) / decayTimes[b] : bandLoss[b]);
             loss[i] = lost;
             if (lost > deathLossDb) {
                 alive[i] = 0;
@@ -227,34 +240,38 @@ export class WetParticleField {
                 this.count -= 1;
                 continue;
             }
+            const at = i * stateStride;
+            let lossGain;
+            let driftGain;
             if (age < dt || !started[i]) {
                 started[i] = 1;
-                lossGain[i] = Math.exp(-lost * lossFade);
-                driftGain[i] = Math.exp(-0.24 * age);
+                lossGain = Math.exp(-lost * lossFade);
+                driftGain = Math.exp(-0.24 * age);
             } else {
-                lossGain[i] *= bandFade[b];
-                driftGain[i] *= driftStep;
+                lossGain = state[at + lossGainAt] * bandFade[b];
+                driftGain = state[at + driftGainAt] * driftStep;
             }
+            state[at + lossGainAt] = lossGain;
+            state[at + driftGainAt] = driftGain;
             if (!draw) continue;
 
             // Low diffusion gathers the particles on eight directions, like
             // the discrete reflections of a sparse room.
             const late = lateGroup[i] === 1;
             const pull = 1 - (late ? lateDiffusion : earlyDiffusion);
-            let cosHeading = cosDirection[i];
-            let sinHeading = sinDirection[i];
+            let cosHeading = state[at + cosAt];
+            let sinHeading = state[at + sinAt];
             if (pull !== 0) {
-                const heading = this.direction[i] + snapOffset[i] * pull;
+                const heading = this.direction[i] + state[at + snapAt] * pull;
                 cosHeading = Math.cos(heading);
                 sinHeading = Math.sin(heading);
             }
             const e = elevation[i];
-            const s = flat[i];
+            const s = state[at + flatAt];
             const ring = 1 - 0.22 * pull;
             const r = radius[i];
-            const c = character[i];
             let reach = r;
-            if (motion) reach += 0.11 * (1 - driftGain[i]) * (0.4 + 0.6 * c) + 0.025 * spectrum[b] * (1 - r);
+            if (motion) reach += 0.11 * (1 - driftGain) * state[at + spreadAt] + 0.025 * spectrum[b] * (1 - r);
 
             let nx = 0;
             let ny = 0;
@@ -262,33 +279,33 @@ export class WetParticleField {
             if (jitter > 0) {
                 // The three axes read the same noise curve shape 11 and 23 cells
                 // apart, so one cell and one blend serve all three.
-                const phase = flowTime + 32 * c;
+                const phase = flowTime + 32 * character[i];
                 const cell = Math.floor(phase);
-                const l = i * 6;
-                if (noiseCell[i] !== cell) {
+                const l = at + latticeAt;
+                if (state[at + cellAt] !== cell) {
                     const seed = noiseSeed[i];
-                    noiseCell[i] = cell;
-                    noiseLattice[l] = noiseHash(cell, seed);
-                    noiseLattice[l + 1] = noiseHash(cell + 1, seed);
-                    noiseLattice[l + 2] = noiseHash(cell + 11, seed ^ 713);
-                    noiseLattice[l + 3] = noiseHash(cell + 12, seed ^ 713);
-                    noiseLattice[l + 4] = noiseHash(cell + 23, seed ^ 1987);
-                    noiseLattice[l + 5] = noiseHash(cell + 24, seed ^ 1987);
+                    state[at + cellAt] = cell;
+                    state[l] = noiseHash(cell, seed);
+                    state[l + 1] = noiseHash(cell + 1, seed);
+                    state[l + 2] = noiseHash(cell + 11, seed ^ 713);
+                    state[l + 3] = noiseHash(cell + 12, seed ^ 713);
+                    state[l + 4] = noiseHash(cell + 23, seed ^ 1987);
+                    state[l + 5] = noiseHash(cell + 24, seed ^ 1987);
                 }
                 const blend = smootherStep(phase - cell);
                 const sign = i & 1 ? -jitter : jitter;
-                nx = sign * (noiseLattice[l] + (noiseLattice[l + 1] - noiseLattice[l]) * blend);
-                ny = sign * (noiseLattice[l + 2] + (noiseLattice[l + 3] - noiseLattice[l + 2]) * blend);
-                nz = sign * (noiseLattice[l + 4] + (noiseLattice[l + 5] - noiseLattice[l + 4]) * blend);
+                nx = sign * (state[l] + (state[l + 1] - state[l]) * blend);
+                ny = sign * (state[l + 2] + (state[l + 3] - state[l + 2]) * blend);
+                nz = sign * (state[l + 4] + (state[l + 5] - state[l + 4]) * blend);
             }
             const j = i * 3;
             position[j] = (cosHeading * s * reach * ring + nx) * scaleX;
             position[j + 1] = (e * reach + ny) * scaleY;
             position[j + 2] = (sinHeading * s * reach + nz) * scaleZ * (late ? lateDepth : 0.68);
 
-            const fade = age * fadeRate[i];
+            const fade = age * state[at + fadeRateAt];
             const fadeIn = fade >= 1 ? 1 : smootherStep(fade);
-            const n = fadeIn * lossGain[i] * edgeWeight[i] * bandGain[b] * (late ? lateBright : earlyBright);
+            const n = fadeIn * lossGain * state[at + edgeAt] * bandGain[b] * (late ? lateBright : earlyBright);
             opacity[i] = 0.94 * (1 - Math.exp(-1.35 * n));
         }
     }

@@ -24,10 +24,10 @@ const withoutContexts = (kinds) => `(() => {
     }
 })();`;
 
-async function openField({ theme = 'dark', refuse = [], reducedMotion = 'no-preference', backend = {}, viewport } = {}) {
+async function openField({ theme = 'dark', refuse = [], reducedMotion = 'no-preference', backend = {}, viewport, script = '' } = {}) {
     const opened = await openPage(browser, server.url, {
         backend: { ui: { theme }, ...backend },
-        beforeLoad: withoutContexts(refuse),
+        beforeLoad: withoutContexts(refuse) + script,
         reducedMotion,
         ...(viewport ? { viewport } : {}),
     });
@@ -317,6 +317,77 @@ describe('the particle field', () => {
         await startPlaying(page);
         await fieldReaches(page, (count) => window.__varnelStudio.scene.frameCount > count + 3, after);
         await stopPlaying(page);
+        await context.close();
+    });
+
+    // Keeps a copy of every vertex buffer as the page hands it to WebGL (whole
+    // or in parts), so a test can see what the graphics device holds.
+    const bufferCopies = `(() => {
+        const copies = new Map();
+        window.__bufferCopies = copies;
+        for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext].filter(Boolean)) {
+            const bound = new WeakMap();
+            const { bindBuffer, bufferData, bufferSubData } = type.prototype;
+            type.prototype.bindBuffer = function (target, buffer) {
+                if (target === this.ARRAY_BUFFER) bound.set(this, buffer);
+                return bindBuffer.call(this, target, buffer);
+            };
+            type.prototype.bufferData = function (target, source, ...rest) {
+                if (target === this.ARRAY_BUFFER && source && source.buffer) {
+                    copies.set(source, { buffer: bound.get(this), bytes: new Uint8Array(source.buffer.slice(source.byteOffset, source.byteOffset + source.byteLength)) });
+                }
+                return bufferData.call(this, target, source, ...rest);
+            };
+            type.prototype.bufferSubData = function (target, offset, source, start = 0, length = 0) {
+                const buffer = bound.get(this);
+                const size = source.BYTES_PER_ELEMENT || 1;
+                const count = length || (source.length - start);
+                for (const copy of copies.values()) {
+                    if (copy.buffer === buffer) copy.bytes.set(new Uint8Array(source.buffer, source.byteOffset + start * size, count * size), offset);
+                }
+                return bufferSubData.call(this, target, offset, source, start, length);
+            };
+        }
+    })();`;
+
+    it.each(engines)('hands the graphics device every change of the particles $name', async ({ refuse }) => {
+        const { page, context } = await openField({ refuse, script: bufferCopies });
+        // After every drawing each particle attribute on the device must equal
+        // the field's array: positions and opacities go up whole, colours and
+        // sizes only where births wrote, which wraps round the field.
+        await page.evaluate(() => {
+            const { scene } = window.__varnelStudio;
+            const render = scene.renderer.render.bind(scene.renderer);
+            window.__stale = new Set();
+            window.__checked = 0;
+            scene.renderer.render = (...args) => {
+                render(...args);
+                for (const [name, attribute] of Object.entries(scene.points.geometry.attributes)) {
+                    const { array } = attribute;
+                    const copy = window.__bufferCopies.get(array);
+                    const bytes = new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
+                    if (!copy || bytes.some((byte, i) => byte !== copy.bytes[i])) window.__stale.add(name);
+                }
+                window.__checked += 1;
+            };
+        });
+        const checkedAfter = (births) => fieldReaches(page, (total) => {
+            const { scene } = window.__varnelStudio;
+            return scene.life.bornTotal > total && window.__checked > 20;
+        }, births);
+        await startPlaying(page);
+        const capacity = await page.evaluate(() => window.__varnelStudio.scene.life.capacity);
+        await checkedAfter(2 * capacity);
+        // Cleared (the display off and on again), the field starts over from slot 0.
+        await page.evaluate(() => {
+            const { scene } = window.__varnelStudio;
+            scene.setEnabled(false);
+            scene.setEnabled(true);
+            window.__checked = 0;
+        });
+        await checkedAfter(capacity / 2);
+        await stopPlaying(page);
+        expect(await page.evaluate(() => [...window.__stale])).toEqual([]);
         await context.close();
     });
 
