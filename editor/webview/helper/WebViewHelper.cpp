@@ -289,7 +289,7 @@ namespace
     // from the top of a heap, so the pixel buffers, textures and scratch space that
     // painting allocates and frees leave each heap as large as its peak. Blocks of
     // 64 kB and more are mapped apart, and given back when freed, and a heap's
-    // free top goes back beyond 128 kB: about fifty megabytes less in the web
+    // free top goes back beyond 128 kB: thirty to fifty megabytes less in the web
     // process. For this process and, through the environment (read when a process
     // starts; a value the user set stays), for WebKit's processes, which start
     // later. Called before any other thread exists.
