@@ -7,6 +7,7 @@
 #include "EditorHost.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -25,7 +26,9 @@ namespace editorhost
 
     int benchmarkScenario (Context& context)
     {
-        constexpr int rounds = 7;
+        // VARNEL_BENCHMARK_ROUNDS=<n> runs fewer or more rounds than seven.
+        const auto* roundsText = std::getenv ("VARNEL_BENCHMARK_ROUNDS");
+        const int rounds = roundsText != nullptr && std::atoi (roundsText) > 0 ? std::atoi (roundsText) : 7;
         HostedPlugin plugin (context.bundle);
         if (! plugin.isLoaded() || context.probes == nullptr)
         {
@@ -34,7 +37,7 @@ namespace editorhost
         }
 
         const auto self = (int) ::getpid();
-        std::vector<double> firstCallMs, addedMb;
+        std::vector<double> firstCallMs, addedMb, fieldFps;
 
         for (int round = 0; round < rounds; ++round)
         {
@@ -81,6 +84,35 @@ namespace editorhost
             }
             const auto hostAfter = proportionalSetSizeKb (self);
 
+            // VARNEL_BENCHMARK_SMAPS=<folder> keeps each process's mappings at the
+            // moment it was counted, to see where its memory goes.
+            if (const auto* smapsDir = std::getenv ("VARNEL_BENCHMARK_SMAPS"); smapsDir != nullptr && *smapsDir != 0)
+            {
+                const juce::File folder (smapsDir);
+                folder.createDirectory();
+                auto pids = webProcesses;
+                pids.insert (pids.begin(), probe->getHelperPid());
+                for (auto pid : pids)
+                {
+                    const juce::File proc ("/proc/" + juce::String (pid));
+                    const auto name = proc.getChildFile ("comm").loadFileAsString().trim();
+                    folder.getChildFile ("round" + juce::String (round + 1) + "-" + name + "-" + juce::String (pid) + ".smaps")
+                        .replaceWithText (proc.getChildFile ("smaps").loadFileAsString());
+                }
+            }
+
+            // The particle field's drawing rate over a second, after the memory was
+            // counted: a cheaper set-up must not draw fewer frames.
+            const auto field = probe->evaluate (R"js(
+const scene = window.__varnelStudio && window.__varnelStudio.scene;
+if (!scene) return { fps: -1, width: 0, height: 0 };
+const frames = scene.frameCount, started = performance.now();
+await new Promise((resolve) => setTimeout(resolve, 1000));
+return { fps: (scene.frameCount - frames) * 1000 / (performance.now() - started), width: scene.canvas.width, height: scene.canvas.height };
+)js", 10.0);
+            const auto fps = field.ok ? (double) field.value["fps"] : -1.0;
+            fieldFps.push_back (fps);
+
             const auto callMs = firstCallAt > 0.0 ? firstCallAt - requestedAt : -1.0;
             const auto mb = (double) (hostAfter - hostBefore + helperKb) / 1024.0;
             firstCallMs.push_back (callMs);
@@ -89,8 +121,15 @@ namespace editorhost
             std::cout << "round " << round + 1 << ": first native call after " << juce::String (callMs, 1) << " ms; "
                       << "memory added " << juce::String (mb, 1) << " MB (host " << juce::String ((hostAfter - hostBefore) / 1024.0, 1)
                       << " MB, helper and " << webProcesses.size() << " web processes " << juce::String (helperKb / 1024.0, 1) << " MB: "
-                      << breakdown << ")"
-                      << std::endl;
+                      << breakdown << "); field " << juce::String (fps, 1) << " frames/s";
+            if (field.ok)
+                std::cout << " at " << (int) field.value["width"] << "x" << (int) field.value["height"];
+            std::cout << std::endl;
+
+            // VARNEL_BENCHMARK_HOLD=<seconds> keeps each editor open that much longer,
+            // to look at its processes from outside.
+            if (const auto* hold = std::getenv ("VARNEL_BENCHMARK_HOLD"); hold != nullptr)
+                std::this_thread::sleep_for (std::chrono::duration<double> (std::atof (hold)));
 
             const auto helper = probe->getHelperPid();
             plugin.closeEditor();
@@ -102,6 +141,7 @@ namespace editorhost
                   << juce::String (*std::max_element (firstCallMs.begin(), firstCallMs.end()), 1) << " ms (target < 1500 ms)" << std::endl;
         std::cout << "memory per open editor: median " << juce::String (median (addedMb), 1) << " MB, worst "
                   << juce::String (*std::max_element (addedMb.begin(), addedMb.end()), 1) << " MB (target < 300 MB)" << std::endl;
+        std::cout << "particle field: median " << juce::String (median (fieldFps), 1) << " frames/s" << std::endl;
         return 0;
     }
 
@@ -149,6 +189,15 @@ for (let i = 0; i < 500; ++i)
 return { first: 950030, count: 500, meanFromPage: (performance.now() - started) / 500 };
 )js", 120.0);
 
+        // The particle field's drawing rate over two seconds while the sound moves it.
+        const auto field = probe->evaluate (R"js(
+const scene = window.__varnelStudio && window.__varnelStudio.scene;
+if (!scene) return -1;
+const frames = scene.frameCount, started = performance.now();
+await new Promise((resolve) => setTimeout(resolve, 2000));
+return (scene.frameCount - frames) * 1000 / (performance.now() - started);
+)js", 10.0);
+
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
         const auto messages = probe->pageMessages();
         plugin.closeEditor();
@@ -184,6 +233,7 @@ return { first: 950030, count: 500, meanFromPage: (performance.now() - started) 
                   << juce::String (times[times.size() * 95 / 100], 3) << " ms, worst " << juce::String (times.back(), 3)
                   << " ms; mean on the page's clock " << juce::String ((double) result.value["meanFromPage"], 3)
                   << " ms (target: median < 5 ms)" << std::endl;
+        std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value : -1.0, 1) << " frames/s" << std::endl;
         return 0;
     }
 }

@@ -7,6 +7,9 @@
 
 #include "../HelperProtocol.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -15,7 +18,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <sys/prctl.h>
@@ -279,6 +285,68 @@ namespace
         }
     }
 
+    // glibc keeps a freed block in its heap for reuse and gives memory back only
+    // from the top of a heap, so the pixel buffers, textures and scratch space that
+    // painting allocates and frees leave each heap as large as its peak. Blocks of
+    // 64 kB and more are mapped apart, and given back when freed, and a heap's
+    // free top goes back beyond 128 kB: thirty to fifty megabytes less in the web
+    // process. For this process and, through the environment (read when a process
+    // starts; a value the user set stays), for WebKit's processes, which start
+    // later. Called before any other thread exists.
+    void keepHeapsLean()
+    {
+        constexpr int largeBlockBytes = 64 * 1024;
+        constexpr int trimBytes = 128 * 1024;
+        mallopt (M_MMAP_THRESHOLD, largeBlockBytes);
+        mallopt (M_TRIM_THRESHOLD, trimBytes);
+        setenv ("MALLOC_MMAP_THRESHOLD_", std::to_string (largeBlockBytes).c_str(), 0);
+        setenv ("MALLOC_TRIM_THRESHOLD_", std::to_string (trimBytes).c_str(), 0);
+    }
+
+    // Whether OpenGL on this display is drawn by the processor (Mesa's llvmpipe or
+    // softpipe, as on a machine without a graphics card or under Xvfb).
+    bool drawsGlInSoftware()
+    {
+        auto* display = gdk_display_get_default();
+        if (display == nullptr || ! GDK_IS_X11_DISPLAY (display))
+            return false;
+
+        const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC> (eglGetProcAddress ("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay == nullptr)
+            return false;
+
+        auto* egl = getPlatformDisplay (EGL_PLATFORM_X11_KHR, gdk_x11_display_get_xdisplay (display), nullptr);
+        if (egl == EGL_NO_DISPLAY || ! eglInitialize (egl, nullptr, nullptr))
+            return false;
+
+        bool software = false;
+        const char* extensions = eglQueryString (egl, EGL_EXTENSIONS);
+        using DriverName = const char* (*) (EGLDisplay);
+        const auto driverName = reinterpret_cast<DriverName> (eglGetProcAddress ("eglGetDisplayDriverName"));
+        if (extensions != nullptr && std::strstr (extensions, "EGL_MESA_query_driver") != nullptr && driverName != nullptr)
+        {
+            const char* name = driverName (egl);
+            software = name != nullptr && (std::strcmp (name, "swrast") == 0 || std::strcmp (name, "kms_swrast") == 0);
+        }
+
+        eglTerminate (egl);
+        return software;
+    }
+
+    // Read by the web process when it starts, which inherits this environment; a
+    // value the user set stays.
+    void tuneWebProcessForSoftwareGl()
+    {
+        if (! drawsGlInSoftware())
+            return;
+
+        // One thread paints layer tiles through OpenGL instead of two: under llvmpipe
+        // each has its own context, texture pool and allocator arena, some twenty
+        // megabytes per open editor, and the second draws no faster since llvmpipe
+        // already spreads each tile over every core.
+        g_setenv ("WEBKIT_SKIA_GPU_PAINTING_THREADS", "1", FALSE);
+    }
+
     WebKitWebContext* createContext()
     {
         // Local storage and caches persist per user, apart from any other WebKit program.
@@ -307,6 +375,7 @@ int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
     prctl (PR_SET_PDEATHSIG, SIGTERM);
+    keepHeapsLean();
 
     if (fcntl (commandFd, F_SETFD, FD_CLOEXEC) != 0 || fcntl (eventFd, F_SETFD, FD_CLOEXEC) != 0)
     {
@@ -321,6 +390,7 @@ int main (int argc, char** argv)
         return 3;
     }
 
+    tuneWebProcessForSoftwareGl();
     auto* context = createContext();
     helper.contentManager = webkit_user_content_manager_new();
     g_signal_connect (helper.contentManager, "script-message-received::varnelBridge", G_CALLBACK (onScriptMessage), nullptr);
