@@ -10,6 +10,22 @@
 namespace dsp_engines
 {
 
+/** The tank allpasses' modulation of both plates: stage A of each of the `lines`
+    lines moves with its oscillator, stage B against it at 0.71 of the depth. */
+template <size_t lines, typename Offsets, typename Modulation>
+[[gnu::always_inline]] inline void splitPlateModulation (const Offsets& offsets, Modulation& modulation, size_t count) noexcept
+{
+    for (size_t k = 0; k < lines; ++k)
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+        {
+            modulation[k][j] = offsets[k][j];
+            modulation[k + lines][j] = -0.71f * offsets[k][j];
+        }
+    }
+}
+
 /** The input of both plates: the pre-delay (read after the write, so 0 passes the
     sample straight on), then the band limit on both channels at once, into each
     channel's run of samples. */

@@ -203,15 +203,7 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
 
     // The two stages of a line are modulated in opposite directions.
     oscillators.advanceRuns (count, offsets, modDepth);
-    for (size_t k = 0; k < n; ++k)
-    {
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-        {
-            modulation[k][j] = offsets[k][j];
-            modulation[k + n][j] = -0.71f * offsets[k][j];
-        }
-    }
+    splitPlateModulation<n> (offsets, modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);
 

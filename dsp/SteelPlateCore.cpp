@@ -195,15 +195,7 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
     tankDelays.readPassRuns (count, ends);
 
     oscillators.advanceRuns (count, offsets, modDepth);
-    for (size_t h = 0; h < numHalves; ++h)
-    {
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-        {
-            modulation[h][j] = offsets[h][j];
-            modulation[h + numHalves][j] = -0.71f * offsets[h][j];
-        }
-    }
+    splitPlateModulation<numHalves> (offsets, modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);
 
