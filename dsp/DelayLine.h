@@ -8,6 +8,16 @@
 namespace dsp_engines
 {
 
+/** A read's delay held to [0, maxDelay], for the single and the banked lines. */
+inline float clampDelay (float delay, int maxDelay) noexcept
+{
+    if (delay > (float) maxDelay)
+        return (float) maxDelay;
+    if (delay < 0.0f)
+        return 0.0f;
+    return delay;
+}
+
 /** A power-of-two ring with a fractional read that interpolates towards the older
     neighbour. Reads are clamped to [0, maxDelay]; the ring keeps four slots beyond
     that, so a read never leaves the written history. */
@@ -29,7 +39,7 @@ public:
     /** read (0) is the most recent sample. */
     float read (float delay) const noexcept
     {
-        delay = clampDelay (delay);
+        delay = clampDelay (delay, maxDelay);
         const auto whole = (uint64_t) delay;
         const auto frac = delay - (float) whole;
         const auto index = (writeIndex - 1 - whole) & mask;
@@ -42,7 +52,7 @@ public:
         with the same delay throughout; out may be x. */
     void writeAndRead (const float* x, float* out, size_t count, float delay) noexcept
     {
-        delay = clampDelay (delay);
+        delay = clampDelay (delay, maxDelay);
         const auto whole = (uint64_t) delay;
         const auto frac = delay - (float) whole;
         const auto size = mask + 1;
@@ -110,15 +120,6 @@ public:
 
 private:
     static constexpr size_t runLength = 32;
-
-    float clampDelay (float delay) const noexcept
-    {
-        if (delay > (float) maxDelay)
-            return (float) maxDelay;
-        if (delay < 0.0f)
-            return 0.0f;
-        return delay;
-    }
 
     std::vector<float> buffer;
     uint64_t mask = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayLine.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -68,7 +70,7 @@ public:
     /** Sets lane's tap for a read at delay. */
     void setTap (Taps& taps, size_t lane, float delay) const noexcept
     {
-        delay = clampDelay (delay);
+        delay = clampDelay (delay, maxDelay);
         const auto whole = (int32_t) delay;
         taps.whole[lane] = (uint32_t) whole;
         taps.frac[lane] = delay - (float) whole;
@@ -104,7 +106,7 @@ public:
         std::array<float, N> fracs;
         for (size_t i = 0; i < N; ++i)
         {
-            const auto delay = clampDelay (delays[i]);
+            const auto delay = clampDelay (delays[i], maxDelay);
             const auto whole = (int32_t) delay;
             newer[i] = offsetFor (i, (writeIndex - 1 - (uint32_t) whole) & mask);
             fracs[i] = delay - (float) whole;
@@ -127,15 +129,6 @@ public:
     size_t getSize() const noexcept { return size; }
 
 private:
-    float clampDelay (float delay) const noexcept
-    {
-        if (delay > (float) maxDelay)
-            return (float) maxDelay;
-        if (delay < 0.0f)
-            return 0.0f;
-        return delay;
-    }
-
     uint32_t offsetFor (size_t lane, uint32_t slot) const noexcept { return (uint32_t) lane * stride + slot; }
 
     float* ring() noexcept { return frames.data() + 1; }
