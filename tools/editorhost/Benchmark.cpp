@@ -189,13 +189,19 @@ for (let i = 0; i < 500; ++i)
 return { first: 950030, count: 500, meanFromPage: (performance.now() - started) / 500 };
 )js", 120.0);
 
-        // The particle field's drawing rate over two seconds while the sound moves it.
+        // The particle field's drawing rate over two seconds while the sound moves it,
+        // and the page's animation frames over the same time: the field waits for one
+        // after each drawing, so with none the field stands still however fast it could draw.
         const auto field = probe->evaluate (R"js(
 const scene = window.__varnelStudio && window.__varnelStudio.scene;
-if (!scene) return -1;
-const frames = scene.frameCount, started = performance.now();
+let animationFrames = 0, pending = 0;
+const count = () => { animationFrames += 1; pending = requestAnimationFrame(count); };
+pending = requestAnimationFrame(count);
+const frames = scene ? scene.frameCount : 0, started = performance.now();
 await new Promise((resolve) => setTimeout(resolve, 2000));
-return (scene.frameCount - frames) * 1000 / (performance.now() - started);
+cancelAnimationFrame(pending);
+const seconds = (performance.now() - started) / 1000;
+return { fps: scene ? (scene.frameCount - frames) / seconds : -1, animationFrames: animationFrames / seconds };
 )js", 10.0);
 
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -233,7 +239,9 @@ return (scene.frameCount - frames) * 1000 / (performance.now() - started);
                   << juce::String (times[times.size() * 95 / 100], 3) << " ms, worst " << juce::String (times.back(), 3)
                   << " ms; mean on the page's clock " << juce::String ((double) result.value["meanFromPage"], 3)
                   << " ms (target: median < 5 ms)" << std::endl;
-        std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value : -1.0, 1) << " frames/s" << std::endl;
+        std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value["fps"] : -1.0, 1)
+                  << " frames/s; the page's animation frames: " << juce::String (field.ok ? (double) field.value["animationFrames"] : -1.0, 1)
+                  << " a second" << std::endl;
         return 0;
     }
 }
