@@ -162,6 +162,28 @@ return { fps: (scene.frameCount - frames) * 1000 / (performance.now() - started)
             std::cerr << "bridge benchmark: the page did not start" << std::endl;
             return 1;
         }
+
+        // The figures are for a page that is being drawn. Where OpenGL runs in software
+        // with an empty shader cache, the engine composites no frame (and so runs no
+        // animation frame) for some seconds after the first while it compiles the
+        // shaders that paint the page; the round trips are timed after that.
+        const auto animating = probe->evaluate (R"js(
+const started = performance.now();
+const deadline = started + 60000;
+let count = 0;
+await new Promise((resolve) => {
+  const frame = () => { count += 1; if (count >= 10) resolve(); else requestAnimationFrame(frame); };
+  requestAnimationFrame(frame);
+  const check = () => { if (performance.now() > deadline) resolve(); else if (count < 10) setTimeout(check, 100); };
+  check();
+});
+return { waitedMs: performance.now() - started, sincePageStart: performance.now(), frames: count };
+)js", 70.0);
+        if (! animating.ok || (int) animating.value["frames"] < 10)
+        {
+            std::cerr << "bridge benchmark: the page's animation frames did not start" << animating.error << std::endl;
+            return 1;
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
 
         // Each round trip from the call leaving the page to its completion event
@@ -189,13 +211,19 @@ for (let i = 0; i < 500; ++i)
 return { first: 950030, count: 500, meanFromPage: (performance.now() - started) / 500 };
 )js", 120.0);
 
-        // The particle field's drawing rate over two seconds while the sound moves it.
+        // The particle field's drawing rate over two seconds while the sound moves it,
+        // and the page's animation frames over the same time: the field waits for one
+        // after each drawing, so with none the field stands still however fast it could draw.
         const auto field = probe->evaluate (R"js(
 const scene = window.__varnelStudio && window.__varnelStudio.scene;
-if (!scene) return -1;
-const frames = scene.frameCount, started = performance.now();
+let animationFrames = 0, pending = 0;
+const count = () => { animationFrames += 1; pending = requestAnimationFrame(count); };
+pending = requestAnimationFrame(count);
+const frames = scene ? scene.frameCount : 0, started = performance.now();
 await new Promise((resolve) => setTimeout(resolve, 2000));
-return (scene.frameCount - frames) * 1000 / (performance.now() - started);
+cancelAnimationFrame(pending);
+const seconds = (performance.now() - started) / 1000;
+return { fps: scene ? (scene.frameCount - frames) / seconds : -1, animationFrames: animationFrames / seconds };
 )js", 10.0);
 
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -228,12 +256,17 @@ return (scene.frameCount - frames) * 1000 / (performance.now() - started);
             return 1;
         }
 
+        std::cout << "the page's animation frames ran from " << juce::String ((double) animating.value["sincePageStart"], 0)
+                  << " ms after it started (waited " << juce::String ((double) animating.value["waitedMs"], 0)
+                  << " ms after it was ready)" << std::endl;
         std::cout << "patch round trip through the browser view (" << times.size() << " calls, audio running): median "
                   << juce::String (times[times.size() / 2], 3) << " ms, 95th percentile "
                   << juce::String (times[times.size() * 95 / 100], 3) << " ms, worst " << juce::String (times.back(), 3)
                   << " ms; mean on the page's clock " << juce::String ((double) result.value["meanFromPage"], 3)
                   << " ms (target: median < 5 ms)" << std::endl;
-        std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value : -1.0, 1) << " frames/s" << std::endl;
+        std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value["fps"] : -1.0, 1)
+                  << " frames/s; the page's animation frames: " << juce::String (field.ok ? (double) field.value["animationFrames"] : -1.0, 1)
+                  << " a second" << std::endl;
         return 0;
     }
 }

@@ -5,6 +5,11 @@
 // field takes at most a third of it and the rest of the page stays fluid.
 export const slowFrameMs = 24;
 const restPerBusy = 2;
+// A frame taken later than this was held up by more than its own drawing (an
+// engine that composites nothing for seconds while it starts up and compiles
+// its shaders): the rest after it is that of a frame that took this long, so
+// the field moves again half a second after the engine does.
+export const longestCountedMs = 250;
 
 export class FramePacer {
     constructor() {
@@ -30,6 +35,6 @@ export class FramePacer {
         if (!this.waiting) return;
         this.waiting = false;
         const latency = now - this.submitted;
-        this.notBefore = latency > slowFrameMs ? now + restPerBusy * latency : 0;
+        this.notBefore = latency > slowFrameMs ? now + restPerBusy * Math.min(latency, longestCountedMs) : 0;
     }
 }

@@ -295,4 +295,20 @@ describe('frame pacing', () => {
         pacer.reset();
         expect(pacer.canRender(0)).toBe(true);
     });
+
+    it('rests no longer after a frame that the engine held up for seconds than after one of 250 ms', () => {
+        // An engine that composites nothing for five seconds after the first
+        // frame must not keep the field still for ten more.
+        const pacer = new FramePacer();
+        pacer.rendered(400);
+        pacer.taken(5400);
+        expect(pacer.canRender(5899)).toBe(false);
+        expect(pacer.canRender(5900)).toBe(true);
+        pacer.rendered(5900);
+        pacer.taken(6150);
+        expect(pacer.canRender(6649)).toBe(false);
+        expect(pacer.canRender(6650)).toBe(true);
+        pacer.reset();
+        expect(pacer.canRender(0)).toBe(true);
+    });
 });
