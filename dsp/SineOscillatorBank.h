@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
     #include <xmmintrin.h>
@@ -207,14 +209,10 @@ private:
 
         int uncertain = 0;
         if (regular)
-            uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
-            {
-                // Rounding keeps order: where both ends of the tolerance round to
-                // one float, the value between them rounds to it too.
-                const auto low = (float) (sn - tolerance);
-                y[j * Lanes + k] = low * depth;
-                return low != (float) (sn + tolerance);
-            });
+        {
+            if constexpr (Lanes % 4 == 0)
+                uncertain = regularSteps (count, depth, startSin, startCos, y);
+        }
         else
             uncertain = steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
             {
@@ -232,6 +230,76 @@ private:
             });
 
         std::fill (y.begin() + (ptrdiff_t) (count * Lanes), y.begin() + (ptrdiff_t) padded, 0.0f);
+    }
+
+    // Four lanes of doubles, and their values as floats: each operation is the
+    // lanes' own IEEE arithmetic, lane by lane.
+    using FourDoubles = double __attribute__ ((vector_size (32)));
+    using FourFloats = float __attribute__ ((vector_size (16)));
+    using FourMasks = int32_t __attribute__ ((vector_size (16)));
+    static constexpr size_t quads = Lanes / 4;
+
+    template <typename V, typename Array>
+    [[gnu::always_inline]] static void loadQuad (V& v, const Array& a, size_t q) noexcept
+    {
+        std::memcpy (&v, &a[4 * q], sizeof v);
+    }
+
+    /** The steps of a run whose phases need no range checks: the phases and the
+        rotation stay in registers for the run (through memory, each step would
+        wait on a store and a reload). Rounding keeps order: where both ends of
+        the tolerance round to one float, the value between them rounds to it
+        too. Returns whether any value is uncertain. */
+    [[gnu::always_inline]] int regularSteps (size_t count, float depth, const Phases& startSin, const Phases& startCos,
+                                             std::array<float, maxRun * Lanes>& y) noexcept
+    {
+        FourDoubles p[quads], rs[quads], rc[quads];
+        FourMasks uncertain {};
+
+        for (size_t q = 0; q < quads; ++q)
+        {
+            loadQuad (p[q], phases, q);
+            loadQuad (rs[q], startSin, q);
+            loadQuad (rc[q], startCos, q);
+        }
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            // The step's constants come from memory each sample (loads that wait
+            // on nothing), leaving the registers to the states.
+            const auto* self = this;
+            asm ("" : "+r" (self));
+
+            for (size_t q = 0; q < quads; ++q)
+            {
+                FourDoubles inc, sc, ss;
+                loadQuad (inc, self->increments, q);
+                loadQuad (sc, self->stepCos, q);
+                loadQuad (ss, self->stepSin, q);
+
+                const auto next = p[q] + inc;
+                p[q] = next >= twoPi ? next - twoPi : next;
+
+                const auto sn = rs[q] * sc + rc[q] * ss;
+                const auto cs = rc[q] * sc - rs[q] * ss;
+                rs[q] = sn;
+                rc[q] = cs;
+
+                const auto low = __builtin_convertvector (sn - tolerance, FourFloats);
+                const auto high = __builtin_convertvector (sn + tolerance, FourFloats);
+                const FourFloats value = low * depth;
+                std::memcpy (&y[j * Lanes + 4 * q], &value, sizeof value);
+                uncertain |= low != high;
+            }
+        }
+
+        for (size_t q = 0; q < quads; ++q)
+            std::memcpy (&phases[4 * q], &p[q], sizeof p[q]);
+
+        int any = 0;
+        for (size_t i = 0; i < 4; ++i)
+            any |= uncertain[i];
+        return any != 0 ? 1 : 0;
     }
 
     /** sin (x) for x in [0, 2π), to within about 1e-15. */
