@@ -294,6 +294,38 @@ public:
         for (size_t k = 0; k < Lanes; ++k)
             older[k] = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
 
+        if (count == maxRun)
+        {
+            // A full run: its four stretches of eight samples go through the lanes
+            // together, so the four chains of sums wait on one another's adds
+            // instead of on their own.
+            constexpr size_t stretches = maxRun / 8;
+            EightLanes l[stretches] {}, rr[stretches] {};
+
+            for (size_t k = 0; k < Lanes; ++k)
+            {
+                const auto frac = taps[k].frac;
+                const auto gl = leftGain[k], gr = rightGain[k];
+
+                for (size_t s = 0; s < stretches; ++s)
+                {
+                    EightLanes newer, older8;
+                    std::memcpy (&newer, older[k] + 8 * s + 1, sizeof newer);
+                    std::memcpy (&older8, older[k] + 8 * s, sizeof older8);
+                    const auto x = newer + (older8 - newer) * frac;
+                    l[s] += gl * x;
+                    rr[s] += gr * x;
+                }
+            }
+
+            for (size_t s = 0; s < stretches; ++s)
+            {
+                std::memcpy (&left[8 * s], &l[s], sizeof l[s]);
+                std::memcpy (&right[8 * s], &rr[s], sizeof rr[s]);
+            }
+            return;
+        }
+
         // past count, up to the next multiple of eight, the sums are of unused reads
         for (size_t j0 = 0; j0 < count; j0 += 8)
         {
