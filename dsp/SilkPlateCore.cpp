@@ -193,13 +193,8 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     constexpr size_t n = numLines;
     tankDelays.readPassRuns (count, ends);
 
-    for (size_t k = 0; k < n; ++k)
-    {
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-            mixed[k][j] = ends[k + n][j];
-    }
-    hadamard8Runs (count, mixed);
+    // The feedback mix: the Hadamard matrix over the ends of the B delays.
+    hadamard8Runs (count, &ends[n], mixed);
 
     // The two stages of a line are modulated in opposite directions.
     oscillators.advanceRuns (count, offsets, modDepth);

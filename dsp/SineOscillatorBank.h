@@ -116,16 +116,24 @@ private:
 
         // Where every lane starts within [0, 2π) and steps by less than π, every
         // phase of the run stays within [0, 2π) and needs no check of its own.
-        bool regular = true;
+        // (Checked for all lanes at once; the rare lane out of range is then
+        // looked for one by one.)
+        int startsInRange = 1, stepsInRange = 1;
+        #pragma omp simd reduction (& : startsInRange, stepsInRange)
         for (size_t k = 0; k < Lanes; ++k)
         {
-            if (! (start[k] >= 0.0 && start[k] < twoPi))
-            {
-                startSin[k] = std::sin (start[k]);
-                startCos[k] = std::cos (start[k]);
-            }
-            regular = regular && start[k] >= 0.0 && start[k] < twoPi && increments[k] >= 0.0 && increments[k] < piHigh;
+            startsInRange &= start[k] >= 0.0 && start[k] < twoPi ? 1 : 0;
+            stepsInRange &= increments[k] >= 0.0 && increments[k] < piHigh ? 1 : 0;
         }
+        const bool regular = startsInRange != 0 && stepsInRange != 0;
+
+        if (startsInRange == 0)
+            for (size_t k = 0; k < Lanes; ++k)
+                if (! (start[k] >= 0.0 && start[k] < twoPi))
+                {
+                    startSin[k] = std::sin (start[k]);
+                    startCos[k] = std::cos (start[k]);
+                }
 
         const auto padded = ((count + 3) & ~(size_t) 3) * Lanes;
 
