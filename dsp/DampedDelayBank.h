@@ -410,6 +410,12 @@ private:
         the filters' recurrence, then back. */
     [[gnu::always_inline]] void dampRuns (size_t count, Runs& x) noexcept
     {
+        if (count == maxRun)
+        {
+            dampFullRuns (x);
+            return;
+        }
+
         std::array<Block, maxRun> b;
         transpose (count, x, b);
 
@@ -495,8 +501,17 @@ private:
     template <typename V>
     [[gnu::always_inline]] static void dampVector (const DampedDelayBank* self, float* x, LaneStates<V>& st, size_t k) noexcept
     {
-        V a, c1, g1, c2, g, g2, c3, hc, hr;
+        V a;
         std::memcpy (&a, x + k, sizeof a);
+        dampValue (self, a, st, k);
+        std::memcpy (x + k, &a, sizeof a);
+    }
+
+    /** The same on a sample held in a vector, in place. */
+    template <typename V>
+    [[gnu::always_inline]] static void dampValue (const DampedDelayBank* self, V& a, LaneStates<V>& st, size_t k) noexcept
+    {
+        V c1, g1, c2, g, g2, c3, hc, hr;
         std::memcpy (&c1, &self->shelfCoef[k], sizeof c1);
         std::memcpy (&g1, &self->shelfGainLessOne[k], sizeof g1);
         std::memcpy (&c2, &self->bassCoef[k], sizeof c2);
@@ -519,8 +534,121 @@ private:
         const auto v3 = (f - st.damp) * c3;
         const auto lp3 = v3 + st.damp;
         st.damp = lp3 + v3;
-        const auto y = hc * lp3 + hr * f;
-        std::memcpy (x + k, &y, sizeof y);
+        a = hc * lp3 + hr * f;
+    }
+
+    /** Four samples of eight lanes held lane by lane (row i: lane i's four samples,
+        then lane i + 4's) turned into the eight lanes of each sample, in place; the
+        same turn takes them back. */
+    [[gnu::always_inline]] static void turnFour (EightLanes (&r)[4]) noexcept
+    {
+        const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+
+    /** The same for four lanes (row i: lane i's four samples). */
+    [[gnu::always_inline]] static void turnFour (FourLanes (&r)[4]) noexcept
+    {
+        const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5);
+        const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+        const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5);
+        const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
+
+    /** The pass filters over full runs, turned four samples at a time in registers
+        rather than through a buffer: the four samples of every group of lanes are
+        turned, filtered sample by sample (the groups side by side, as in
+        dampBlocks) and turned back in place. Each lane sees the same operations in
+        the same order as in dampBlocks. */
+    [[gnu::always_inline]] void dampFullRuns (Runs& x) noexcept
+    {
+        static_assert (Lanes % 4 == 0 && Lanes <= 32);
+        constexpr size_t eights = Lanes / 8;
+        constexpr bool four = Lanes % 8 != 0;
+        constexpr size_t k4 = 8 * eights;
+        LaneStates<EightLanes> st8[eights > 0 ? eights : 1];
+        LaneStates<FourLanes> st4;
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            loadStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            loadStates (st4, shelfState, bassState, dampState, k4);
+
+        for (size_t j = 0; j < maxRun; j += 4)
+        {
+            // the coefficients come from memory, as in dampBlocks
+            const auto* self = this;
+            asm ("" : "+r" (self));
+
+            EightLanes r8[eights > 0 ? eights : 1][4];
+            FourLanes r4[4];
+
+            #pragma GCC unroll 4
+            for (size_t g = 0; g < eights; ++g)
+            {
+                const auto k = 8 * g;
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    FourLanes low, high;
+                    std::memcpy (&low, &x[k + i][j], sizeof low);
+                    std::memcpy (&high, &x[k + 4 + i][j], sizeof high);
+                    r8[g][i] = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+                }
+                turnFour (r8[g]);
+            }
+            if constexpr (four)
+            {
+                for (size_t i = 0; i < 4; ++i)
+                    std::memcpy (&r4[i], &x[k4 + i][j], sizeof r4[i]);
+                turnFour (r4);
+            }
+
+            for (size_t i = 0; i < 4; ++i)
+            {
+                #pragma GCC unroll 4
+                for (size_t g = 0; g < eights; ++g)
+                    dampValue (self, r8[g][i], st8[g], 8 * g);
+                if constexpr (four)
+                    dampValue (self, r4[i], st4, k4);
+            }
+
+            #pragma GCC unroll 4
+            for (size_t g = 0; g < eights; ++g)
+            {
+                const auto k = 8 * g;
+                turnFour (r8[g]);
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    const FourLanes low = __builtin_shufflevector (r8[g][i], r8[g][i], 0, 1, 2, 3);
+                    const FourLanes high = __builtin_shufflevector (r8[g][i], r8[g][i], 4, 5, 6, 7);
+                    std::memcpy (&x[k + i][j], &low, sizeof low);
+                    std::memcpy (&x[k + 4 + i][j], &high, sizeof high);
+                }
+            }
+            if constexpr (four)
+            {
+                turnFour (r4);
+                for (size_t i = 0; i < 4; ++i)
+                    std::memcpy (&x[k4 + i][j], &r4[i], sizeof r4[i]);
+            }
+        }
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            storeStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            storeStates (st4, shelfState, bassState, dampState, k4);
     }
 
     /** Every lane's pass filter over count samples held sample by sample. The
