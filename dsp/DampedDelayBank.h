@@ -365,18 +365,28 @@ public:
     /** Appends count samples to every lane, x[k][j] being lane k's sample j. */
     [[gnu::always_inline]] void writeRuns (size_t count, const Run* x) noexcept
     {
-        const auto size = mask + 1;
-        const auto end = writePosition + (uint32_t) count;
-
         for (size_t k = 0; k < Lanes; ++k)
         {
-            auto* to = ring.data() + laneStart[k] + writePosition;
+            auto* to = runTarget (k);
             const auto& from = x[k];
 
             #pragma omp simd
             for (size_t j = 0; j < count; ++j)
                 to[j] = from[j];
         }
+
+        commitRuns (count);
+    }
+
+    /** Where lane k's next samples go, up to maxRun of them in a row: a run can be
+        computed straight into its place there, and commitRuns then appends it. */
+    float* runTarget (size_t k) noexcept { return ring.data() + laneStart[k] + writePosition; }
+
+    /** Appends the count samples every lane holds at its runTarget. */
+    [[gnu::always_inline]] void commitRuns (size_t count) noexcept
+    {
+        const auto size = mask + 1;
+        const auto end = writePosition + (uint32_t) count;
 
         // Past the ring's end the run lands in the copied first slots, which is
         // where those slots' copies belong; the slots themselves follow. A run
