@@ -255,7 +255,7 @@ public:
 
         readPassRuns (count, pass);
 
-        auto& w = pass; // each lane's write takes the place of its pass
+        // each lane's write is worked out straight into its line
         for (size_t c = 0; c < Chains; ++c)
         {
             auto& p = x[c];
@@ -264,19 +264,20 @@ public:
             {
                 const auto k = c * PerChain + i;
                 const auto g = allpassGain[k];
-                auto& wk = w[k];
+                const auto& t = pass[k];
+                auto* w = runTarget (k);
 
                 #pragma omp simd
                 for (size_t j = 0; j < count; ++j)
                 {
-                    const auto t = wk[j];
-                    wk[j] = p[j] + g * t;
-                    p[j] = t - g * wk[j];
+                    const auto wj = p[j] + g * t[j];
+                    w[j] = wj;
+                    p[j] = t[j] - g * wj;
                 }
             }
         }
 
-        writeRuns (count, w.data());
+        commitRuns (count);
     }
 
     /** Plain reads of every lane at its tap as the ring stood after each of the
