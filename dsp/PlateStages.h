@@ -11,18 +11,20 @@ namespace dsp_engines
 {
 
 /** The tank allpasses' modulation of both plates: stage A of each of the `lines`
-    lines moves with its oscillator, stage B against it at 0.71 of the depth. */
-template <size_t lines, typename Offsets, typename Modulation>
-[[gnu::always_inline]] inline void splitPlateModulation (const Offsets& offsets, Modulation& modulation, size_t count) noexcept
+    lines moves with its oscillator, stage B against it at 0.71 of the depth. The
+    oscillators' values are in the first `lines` runs of modulation; stage B's
+    follow them. */
+template <size_t lines, typename Modulation>
+[[gnu::always_inline]] inline void splitPlateModulation (Modulation& modulation, size_t count) noexcept
 {
     for (size_t k = 0; k < lines; ++k)
     {
+        const auto& a = modulation[k];
+        auto& b = modulation[k + lines];
+
         #pragma omp simd
         for (size_t j = 0; j < count; ++j)
-        {
-            modulation[k][j] = offsets[k][j];
-            modulation[k + lines][j] = -0.71f * offsets[k][j];
-        }
+            b[j] = -0.71f * a[j];
     }
 }
 

@@ -197,8 +197,8 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     hadamard8Runs (count, &ends[n], mixed);
 
     // The two stages of a line are modulated in opposite directions.
-    oscillators.advanceRuns (count, offsets, modDepth);
-    splitPlateModulation<n> (offsets, modulation, count);
+    oscillators.advanceRuns (count, modulation, modDepth);
+    splitPlateModulation<n> (modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);
 

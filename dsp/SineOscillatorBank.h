@@ -60,8 +60,10 @@ public:
                 out[j][k] = y[j * Lanes + k];
     }
 
-    /** The same with the values held lane by lane: out[k][j]. */
-    [[gnu::always_inline]] void advanceRuns (size_t count, std::array<std::array<float, maxRun>, Lanes>& out, float depth) noexcept
+    /** The same with the values held lane by lane: out[k][j], for the first Lanes
+        runs of out (it may hold more). */
+    template <typename Runs>
+    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth) noexcept
     {
         std::array<float, maxRun * Lanes> y;
         run (count, depth, y);
