@@ -183,8 +183,14 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
 [[gnu::always_inline]] inline void SilkPlateCore::processChunk (const float* left, const float* right,
                                                                 float* outLeft, float* outRight, size_t count) noexcept
 {
-    // Input: pre-delay, band limit, then each channel's chain of six diffusers.
-    runPlateInput (preDelayLines, preDelay, filters[inputHighPass], filters[inputLowPass], left, right, inputs, count);
+    // Input: pre-delay, band limit, then each channel's chain of six diffusers. The
+    // band limit runs in the tank oscillators' step loop (neither needs the other),
+    // each filling the time the other's recurrence waits.
+    runPlatePreDelay (preDelayLines, preDelay, left, right, inputs, count);
+
+    PlateInputBand<Run> band (inputs, filters[inputHighPass], filters[inputLowPass]);
+    oscillators.advanceRuns (count, modulation, modDepth, band);
+    band.store (filters[inputHighPass], filters[inputLowPass]);
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
@@ -197,7 +203,6 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     hadamard8Runs (count, &ends[n], mixed);
 
     // The two stages of a line are modulated in opposite directions.
-    oscillators.advanceRuns (count, modulation, modDepth);
     splitPlateModulation<n> (modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);

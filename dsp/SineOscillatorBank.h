@@ -60,13 +60,24 @@ public:
                 out[j][k] = y[j * Lanes + k];
     }
 
+    /** Calls nothing: the work alongside a plain advance. */
+    struct NothingAlongside
+    {
+        void operator() (size_t) const noexcept {}
+    };
+
     /** The same with the values held lane by lane: out[k][j], for the first Lanes
-        runs of out (it may hold more). */
-    template <typename Runs>
-    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth) noexcept
+        runs of out (it may hold more). alongside (j) is called once for each j in
+        turn: independent per-sample work (a filter's recurrence, say) that can run
+        in the oscillators' step loop, filling the time each step waits on its
+        predecessor. */
+    template <typename Runs, typename Alongside = NothingAlongside>
+    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth, Alongside&& alongside = {}) noexcept
     {
         std::array<float, maxRun * Lanes> y;
-        run (count, depth, y);
+        if (! run (count, depth, y, alongside))
+            for (size_t j = 0; j < count; ++j)
+                alongside (j);
 
 #if defined(__SSE2__)
         if constexpr (Lanes % 4 == 0)
@@ -101,6 +112,15 @@ private:
         rotation's rounding and as much from the rounding of the phase steps it
         follows, and 2e-15 at the start), well inside the tolerance. */
     [[gnu::always_inline]] void run (size_t count, float depth, std::array<float, maxRun * Lanes>& y) noexcept
+    {
+        NothingAlongside nothing;
+        run (count, depth, y, nothing);
+    }
+
+    /** The same, calling alongside (j) for each j within the step loop where the
+        run takes the regular path; returns whether it did. */
+    template <typename Alongside>
+    [[gnu::always_inline]] bool run (size_t count, float depth, std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
     {
         const auto start = phases;
         Phases startSin, startCos;
@@ -155,7 +175,7 @@ private:
             }
             phases = p;
             std::fill (y.begin(), y.begin() + (ptrdiff_t) padded, 0.0f);
-            return;
+            return false;
         }
 
         // Steps the phases and the rotation over the run; with a sample's own
@@ -214,14 +234,18 @@ private:
                         y[i] = (float) std::sin (at[i]) * depth;
 
             std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
-            return;
+            return false;
         }
 
         int uncertain = 0;
+        bool alongsideDone = false;
         if (regular)
         {
             if constexpr (Lanes % 4 == 0)
-                uncertain = regularSteps (count, depth, startSin, startCos, y);
+            {
+                uncertain = regularSteps (count, depth, startSin, startCos, y, alongside);
+                alongsideDone = true;
+            }
         }
         else
             uncertain = steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
@@ -240,6 +264,7 @@ private:
             });
 
         std::fill (y.begin() + (ptrdiff_t) (count * Lanes), y.begin() + (ptrdiff_t) padded, 0.0f);
+        return alongsideDone;
     }
 
     // Four lanes of doubles, and their values as floats: each operation is the
@@ -260,8 +285,9 @@ private:
         wait on a store and a reload). Rounding keeps order: where both ends of
         the tolerance round to one float, the value between them rounds to it
         too. Returns whether any value is uncertain. */
+    template <typename Alongside>
     [[gnu::always_inline]] int regularSteps (size_t count, float depth, const Phases& startSin, const Phases& startCos,
-                                             std::array<float, maxRun * Lanes>& y) noexcept
+                                             std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
     {
         FourDoubles p[quads], rs[quads], rc[quads];
         FourMasks uncertain {};
@@ -286,6 +312,8 @@ private:
                 loadQuad (inc, self->increments, q);
                 loadQuad (sc, self->stepCos, q);
                 loadQuad (ss, self->stepSin, q);
+                FourDoubles tol;
+                loadQuad (tol, self->tolerances, 0);
 
                 const auto next = p[q] + inc;
                 p[q] = next >= twoPi ? next - twoPi : next;
@@ -295,12 +323,14 @@ private:
                 rs[q] = sn;
                 rc[q] = cs;
 
-                const auto low = __builtin_convertvector (sn - tolerance, FourFloats);
-                const auto high = __builtin_convertvector (sn + tolerance, FourFloats);
+                const auto low = __builtin_convertvector (sn - tol, FourFloats);
+                const auto high = __builtin_convertvector (sn + tol, FourFloats);
                 const FourFloats value = low * depth;
                 std::memcpy (&y[j * Lanes + 4 * q], &value, sizeof value);
                 uncertain |= low != high;
             }
+
+            alongside (j);
         }
 
         for (size_t q = 0; q < quads; ++q)
@@ -366,6 +396,8 @@ private:
     Phases phases {};
     Phases increments {};
     Phases stepSin {}, stepCos { [] { Phases c; c.fill (1.0); return c; }() };
+    // the tolerance for four lanes, to be read from memory in the step loop
+    std::array<double, 4> tolerances { tolerance, tolerance, tolerance, tolerance };
 };
 
 } // namespace dsp_engines
