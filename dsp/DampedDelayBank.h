@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DampingFilter.h"
+#include "VectorTargets.h"
 
 #include <algorithm>
 #include <array>
@@ -295,7 +296,7 @@ public:
         for (size_t k = 0; k < Lanes; ++k)
             older[k] = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
 
-        if (count == maxRun)
+        if (count == maxRun && wideVectorsAvailable())
         {
             // A full run: its four stretches of eight samples go through the lanes
             // together, so the four chains of sums wait on one another's adds
@@ -421,7 +422,7 @@ private:
         the filters' recurrence, then back. */
     [[gnu::always_inline]] void dampRuns (size_t count, Runs& x) noexcept
     {
-        if (count == maxRun)
+        if (count == maxRun && wideVectorsAvailable())
         {
             dampFullRuns (x);
             return;

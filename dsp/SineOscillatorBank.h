@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -239,7 +241,7 @@ private:
 
         int uncertain = 0;
         bool alongsideDone = false;
-        if (regular)
+        if (regular && wideVectorsAvailable())
         {
             if constexpr (Lanes % 4 == 0)
             {
@@ -247,6 +249,15 @@ private:
                 alongsideDone = true;
             }
         }
+        else if (regular)
+            uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
+            {
+                // Rounding keeps order: where both ends of the tolerance round to
+                // one float, the value between them rounds to it too.
+                const auto low = (float) (sn - tolerance);
+                y[j * Lanes + k] = low * depth;
+                return low != (float) (sn + tolerance);
+            });
         else
             uncertain = steps ([&y, depth] (size_t j, size_t k, double phase, double sn)
             {
