@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DampingFilter.h"
+#include "VectorTargets.h"
 
 #include <algorithm>
 #include <array>
@@ -255,7 +256,7 @@ public:
 
         readPassRuns (count, pass);
 
-        auto& w = pass; // each lane's write takes the place of its pass
+        // each lane's write is worked out straight into its line
         for (size_t c = 0; c < Chains; ++c)
         {
             auto& p = x[c];
@@ -264,19 +265,20 @@ public:
             {
                 const auto k = c * PerChain + i;
                 const auto g = allpassGain[k];
-                auto& wk = w[k];
+                const auto& t = pass[k];
+                auto* w = runTarget (k);
 
                 #pragma omp simd
                 for (size_t j = 0; j < count; ++j)
                 {
-                    const auto t = wk[j];
-                    wk[j] = p[j] + g * t;
-                    p[j] = t - g * wk[j];
+                    const auto wj = p[j] + g * t[j];
+                    w[j] = wj;
+                    p[j] = t[j] - g * wj;
                 }
             }
         }
 
-        writeRuns (count, w.data());
+        commitRuns (count);
     }
 
     /** Plain reads of every lane at its tap as the ring stood after each of the
@@ -293,6 +295,38 @@ public:
         std::array<const float*, Lanes> older;
         for (size_t k = 0; k < Lanes; ++k)
             older[k] = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);
+
+        if (count == maxRun && wideVectorsAvailable())
+        {
+            // A full run: its four stretches of eight samples go through the lanes
+            // together, so the four chains of sums wait on one another's adds
+            // instead of on their own.
+            constexpr size_t stretches = maxRun / 8;
+            EightLanes l[stretches] {}, rr[stretches] {};
+
+            for (size_t k = 0; k < Lanes; ++k)
+            {
+                const auto frac = taps[k].frac;
+                const auto gl = leftGain[k], gr = rightGain[k];
+
+                for (size_t s = 0; s < stretches; ++s)
+                {
+                    EightLanes newer, older8;
+                    std::memcpy (&newer, older[k] + 8 * s + 1, sizeof newer);
+                    std::memcpy (&older8, older[k] + 8 * s, sizeof older8);
+                    const auto x = newer + (older8 - newer) * frac;
+                    l[s] += gl * x;
+                    rr[s] += gr * x;
+                }
+            }
+
+            for (size_t s = 0; s < stretches; ++s)
+            {
+                std::memcpy (&left[8 * s], &l[s], sizeof l[s]);
+                std::memcpy (&right[8 * s], &rr[s], sizeof rr[s]);
+            }
+            return;
+        }
 
         // past count, up to the next multiple of eight, the sums are of unused reads
         for (size_t j0 = 0; j0 < count; j0 += 8)
@@ -333,18 +367,28 @@ public:
     /** Appends count samples to every lane, x[k][j] being lane k's sample j. */
     [[gnu::always_inline]] void writeRuns (size_t count, const Run* x) noexcept
     {
-        const auto size = mask + 1;
-        const auto end = writePosition + (uint32_t) count;
-
         for (size_t k = 0; k < Lanes; ++k)
         {
-            auto* to = ring.data() + laneStart[k] + writePosition;
+            auto* to = runTarget (k);
             const auto& from = x[k];
 
             #pragma omp simd
             for (size_t j = 0; j < count; ++j)
                 to[j] = from[j];
         }
+
+        commitRuns (count);
+    }
+
+    /** Where lane k's next samples go, up to maxRun of them in a row: a run can be
+        computed straight into its place there, and commitRuns then appends it. */
+    float* runTarget (size_t k) noexcept { return ring.data() + laneStart[k] + writePosition; }
+
+    /** Appends the count samples every lane holds at its runTarget. */
+    [[gnu::always_inline]] void commitRuns (size_t count) noexcept
+    {
+        const auto size = mask + 1;
+        const auto end = writePosition + (uint32_t) count;
 
         // Past the ring's end the run lands in the copied first slots, which is
         // where those slots' copies belong; the slots themselves follow. A run
@@ -378,6 +422,12 @@ private:
         the filters' recurrence, then back. */
     [[gnu::always_inline]] void dampRuns (size_t count, Runs& x) noexcept
     {
+        if (count == maxRun && wideVectorsAvailable())
+        {
+            dampFullRuns (x);
+            return;
+        }
+
         std::array<Block, maxRun> b;
         transpose (count, x, b);
 
@@ -463,8 +513,17 @@ private:
     template <typename V>
     [[gnu::always_inline]] static void dampVector (const DampedDelayBank* self, float* x, LaneStates<V>& st, size_t k) noexcept
     {
-        V a, c1, g1, c2, g, g2, c3, hc, hr;
+        V a;
         std::memcpy (&a, x + k, sizeof a);
+        dampValue (self, a, st, k);
+        std::memcpy (x + k, &a, sizeof a);
+    }
+
+    /** The same on a sample held in a vector, in place. */
+    template <typename V>
+    [[gnu::always_inline]] static void dampValue (const DampedDelayBank* self, V& a, LaneStates<V>& st, size_t k) noexcept
+    {
+        V c1, g1, c2, g, g2, c3, hc, hr;
         std::memcpy (&c1, &self->shelfCoef[k], sizeof c1);
         std::memcpy (&g1, &self->shelfGainLessOne[k], sizeof g1);
         std::memcpy (&c2, &self->bassCoef[k], sizeof c2);
@@ -487,8 +546,121 @@ private:
         const auto v3 = (f - st.damp) * c3;
         const auto lp3 = v3 + st.damp;
         st.damp = lp3 + v3;
-        const auto y = hc * lp3 + hr * f;
-        std::memcpy (x + k, &y, sizeof y);
+        a = hc * lp3 + hr * f;
+    }
+
+    /** Four samples of eight lanes held lane by lane (row i: lane i's four samples,
+        then lane i + 4's) turned into the eight lanes of each sample, in place; the
+        same turn takes them back. */
+    [[gnu::always_inline]] static void turnFour (EightLanes (&r)[4]) noexcept
+    {
+        const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+
+    /** The same for four lanes (row i: lane i's four samples). */
+    [[gnu::always_inline]] static void turnFour (FourLanes (&r)[4]) noexcept
+    {
+        const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5);
+        const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+        const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5);
+        const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+    }
+
+    /** The pass filters over full runs, turned four samples at a time in registers
+        rather than through a buffer: the four samples of every group of lanes are
+        turned, filtered sample by sample (the groups side by side, as in
+        dampBlocks) and turned back in place. Each lane sees the same operations in
+        the same order as in dampBlocks. */
+    [[gnu::always_inline]] void dampFullRuns (Runs& x) noexcept
+    {
+        static_assert (Lanes % 4 == 0 && Lanes <= 32);
+        constexpr size_t eights = Lanes / 8;
+        constexpr bool four = Lanes % 8 != 0;
+        constexpr size_t k4 = 8 * eights;
+        LaneStates<EightLanes> st8[eights > 0 ? eights : 1];
+        LaneStates<FourLanes> st4;
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            loadStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            loadStates (st4, shelfState, bassState, dampState, k4);
+
+        for (size_t j = 0; j < maxRun; j += 4)
+        {
+            // the coefficients come from memory, as in dampBlocks
+            const auto* self = this;
+            asm ("" : "+r" (self));
+
+            EightLanes r8[eights > 0 ? eights : 1][4];
+            FourLanes r4[4];
+
+            #pragma GCC unroll 4
+            for (size_t g = 0; g < eights; ++g)
+            {
+                const auto k = 8 * g;
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    FourLanes low, high;
+                    std::memcpy (&low, &x[k + i][j], sizeof low);
+                    std::memcpy (&high, &x[k + 4 + i][j], sizeof high);
+                    r8[g][i] = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+                }
+                turnFour (r8[g]);
+            }
+            if constexpr (four)
+            {
+                for (size_t i = 0; i < 4; ++i)
+                    std::memcpy (&r4[i], &x[k4 + i][j], sizeof r4[i]);
+                turnFour (r4);
+            }
+
+            for (size_t i = 0; i < 4; ++i)
+            {
+                #pragma GCC unroll 4
+                for (size_t g = 0; g < eights; ++g)
+                    dampValue (self, r8[g][i], st8[g], 8 * g);
+                if constexpr (four)
+                    dampValue (self, r4[i], st4, k4);
+            }
+
+            #pragma GCC unroll 4
+            for (size_t g = 0; g < eights; ++g)
+            {
+                const auto k = 8 * g;
+                turnFour (r8[g]);
+                for (size_t i = 0; i < 4; ++i)
+                {
+                    const FourLanes low = __builtin_shufflevector (r8[g][i], r8[g][i], 0, 1, 2, 3);
+                    const FourLanes high = __builtin_shufflevector (r8[g][i], r8[g][i], 4, 5, 6, 7);
+                    std::memcpy (&x[k + i][j], &low, sizeof low);
+                    std::memcpy (&x[k + 4 + i][j], &high, sizeof high);
+                }
+            }
+            if constexpr (four)
+            {
+                turnFour (r4);
+                for (size_t i = 0; i < 4; ++i)
+                    std::memcpy (&x[k4 + i][j], &r4[i], sizeof r4[i]);
+            }
+        }
+
+        #pragma GCC unroll 4
+        for (size_t g = 0; g < eights; ++g)
+            storeStates (st8[g], shelfState, bassState, dampState, 8 * g);
+        if constexpr (four)
+            storeStates (st4, shelfState, bassState, dampState, k4);
     }
 
     /** Every lane's pass filter over count samples held sample by sample. The

@@ -55,4 +55,48 @@ template <typename Runs>
     }
 }
 
+/** The same taking the samples from the eight runs from[0] to from[7] and leaving
+    those as they are: the first stage reads from and writes x. */
+template <typename Runs, typename Run>
+[[gnu::always_inline]] inline void hadamard8Runs (size_t count, const Run* from, Runs& x) noexcept
+{
+    for (size_t i = 0; i < 8; i += 2)
+    {
+        const auto &p = from[i], &q = from[i + 1];
+        auto &a = x[i], &b = x[i + 1];
+
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+        {
+            a[j] = p[j] + q[j];
+            b[j] = p[j] - q[j];
+        }
+    }
+
+    size_t butterflies = 0;
+    hadamard8Stages ([&x, count, &butterflies] (size_t i, size_t k)
+    {
+        // the first stage's four butterflies are done above
+        if (butterflies++ < 4)
+            return;
+
+        auto &a = x[i], &b = x[k];
+
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+        {
+            const auto p = a[j], q = b[j];
+            a[j] = p + q;
+            b[j] = p - q;
+        }
+    });
+
+    for (auto& lane : x)
+    {
+        #pragma omp simd
+        for (size_t j = 0; j < count; ++j)
+            lane[j] *= 0.35355338f;
+    }
+}
+
 } // namespace dsp_engines

@@ -11,38 +11,39 @@ namespace dsp_engines
 {
 
 /** The tank allpasses' modulation of both plates: stage A of each of the `lines`
-    lines moves with its oscillator, stage B against it at 0.71 of the depth. */
-template <size_t lines, typename Offsets, typename Modulation>
-[[gnu::always_inline]] inline void splitPlateModulation (const Offsets& offsets, Modulation& modulation, size_t count) noexcept
+    lines moves with its oscillator, stage B against it at 0.71 of the depth. The
+    oscillators' values are in the first `lines` runs of modulation; stage B's
+    follow them. */
+template <size_t lines, typename Modulation>
+[[gnu::always_inline]] inline void splitPlateModulation (Modulation& modulation, size_t count) noexcept
 {
     for (size_t k = 0; k < lines; ++k)
     {
+        const auto& a = modulation[k];
+        auto& b = modulation[k + lines];
+
         #pragma omp simd
         for (size_t j = 0; j < count; ++j)
-        {
-            modulation[k][j] = offsets[k][j];
-            modulation[k + lines][j] = -0.71f * offsets[k][j];
-        }
+            b[j] = -0.71f * a[j];
     }
 }
 
-/** The input of both plates: the pre-delay (read after the write, so 0 passes the
-    sample straight on), then the band limit on both channels at once, into each
-    channel's run of samples. */
+/** The input band limit of both plates, on both channels at once, one sample of
+    each channel's run at a time, in place. Loaded from the channels' filters and
+    stored back after the run. */
 template <typename Run>
-[[gnu::always_inline]] inline void runPlateInput (std::array<DelayLine, 2>& preDelayLines, float preDelay,
-                                                  std::array<OnePole, 2>& highPassFilters,
-                                                  std::array<OnePole, 2>& lowPassFilters,
-                                                  const float* left, const float* right,
-                                                  std::array<Run, 2>& inputs, size_t count) noexcept
+struct PlateInputBand
 {
-    auto highPass = StereoOnePole::load (highPassFilters);
-    auto lowPass = StereoOnePole::load (lowPassFilters);
+    std::array<Run, 2>& inputs;
+    StereoOnePole highPass, lowPass;
 
-    preDelayLines[0].writeAndRead (left, inputs[0].data(), count, preDelay);
-    preDelayLines[1].writeAndRead (right, inputs[1].data(), count, preDelay);
+    PlateInputBand (std::array<Run, 2>& runs, const std::array<OnePole, 2>& highPassFilters,
+                    const std::array<OnePole, 2>& lowPassFilters) noexcept
+        : inputs (runs), highPass (StereoOnePole::load (highPassFilters)), lowPass (StereoOnePole::load (lowPassFilters))
+    {
+    }
 
-    for (size_t j = 0; j < count; ++j)
+    [[gnu::always_inline]] void operator() (size_t j) noexcept
     {
         auto p = stereo (inputs[0][j], inputs[1][j]);
         p = p - highPass.process (p);
@@ -51,8 +52,38 @@ template <typename Run>
         inputs[1][j] = p[1];
     }
 
-    highPass.store (highPassFilters);
-    lowPass.store (lowPassFilters);
+    void store (std::array<OnePole, 2>& highPassFilters, std::array<OnePole, 2>& lowPassFilters) const noexcept
+    {
+        highPass.store (highPassFilters);
+        lowPass.store (lowPassFilters);
+    }
+};
+
+/** The pre-delay of both plates (read after the write, so 0 passes the sample
+    straight on), into each channel's run of samples. */
+template <typename Run>
+[[gnu::always_inline]] inline void runPlatePreDelay (std::array<DelayLine, 2>& preDelayLines, float preDelay,
+                                                     const float* left, const float* right,
+                                                     std::array<Run, 2>& inputs, size_t count) noexcept
+{
+    preDelayLines[0].writeAndRead (left, inputs[0].data(), count, preDelay);
+    preDelayLines[1].writeAndRead (right, inputs[1].data(), count, preDelay);
+}
+
+/** The input of both plates: the pre-delay, then the band limit. */
+template <typename Run>
+[[gnu::always_inline]] inline void runPlateInput (std::array<DelayLine, 2>& preDelayLines, float preDelay,
+                                                  std::array<OnePole, 2>& highPassFilters,
+                                                  std::array<OnePole, 2>& lowPassFilters,
+                                                  const float* left, const float* right,
+                                                  std::array<Run, 2>& inputs, size_t count) noexcept
+{
+    runPlatePreDelay (preDelayLines, preDelay, left, right, inputs, count);
+
+    PlateInputBand<Run> band (inputs, highPassFilters, lowPassFilters);
+    for (size_t j = 0; j < count; ++j)
+        band (j);
+    band.store (highPassFilters, lowPassFilters);
 }
 
 /** The output of both plates: tone, low cut and high cut on both channels at once. */

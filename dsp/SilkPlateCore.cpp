@@ -183,8 +183,14 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
 [[gnu::always_inline]] inline void SilkPlateCore::processChunk (const float* left, const float* right,
                                                                 float* outLeft, float* outRight, size_t count) noexcept
 {
-    // Input: pre-delay, band limit, then each channel's chain of six diffusers.
-    runPlateInput (preDelayLines, preDelay, filters[inputHighPass], filters[inputLowPass], left, right, inputs, count);
+    // Input: pre-delay, band limit, then each channel's chain of six diffusers. The
+    // band limit runs in the tank oscillators' step loop (neither needs the other),
+    // each filling the time the other's recurrence waits.
+    runPlatePreDelay (preDelayLines, preDelay, left, right, inputs, count);
+
+    PlateInputBand<Run> band (inputs, filters[inputHighPass], filters[inputLowPass]);
+    oscillators.advanceRuns (count, modulation, modDepth, band);
+    band.store (filters[inputHighPass], filters[inputLowPass]);
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
@@ -193,54 +199,41 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     constexpr size_t n = numLines;
     tankDelays.readPassRuns (count, ends);
 
-    for (size_t k = 0; k < n; ++k)
-    {
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-            mixed[k][j] = ends[k + n][j];
-    }
-    hadamard8Runs (count, mixed);
+    // The feedback mix: the Hadamard matrix over the ends of the B delays.
+    hadamard8Runs (count, &ends[n], mixed);
 
     // The two stages of a line are modulated in opposite directions.
-    oscillators.advanceRuns (count, offsets, modDepth);
-    splitPlateModulation<n> (offsets, modulation, count);
+    splitPlateModulation<n> (modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);
 
     // Stage A takes half the input on even lines (left) or odd lines (right) plus
-    // the mix; stage B takes what comes out of delay A. The allpass writes go where
-    // the modulation was, the delay writes where the ends were.
+    // the mix; stage B takes what comes out of delay A. Both stages' allpass and
+    // delay writes are worked out straight into the lines.
     const auto& g = tankAllpasses.getAllpassGains();
     for (size_t k = 0; k < n; ++k)
     {
         const auto& in = inputs[k % 2];
         const auto ga = g[k], gb = g[k + n];
         const auto &ta = passes[k], &tb = passes[k + n];
-        auto &va = modulation[k], &vb = modulation[k + n];
         const auto& m = mixed[k];
-        const auto& da = ends[k];
+        const auto& ea = ends[k];
+        auto *va = tankAllpasses.runTarget (k), *vb = tankAllpasses.runTarget (k + n);
+        auto *da = tankDelays.runTarget (k), *db = tankDelays.runTarget (k + n);
 
         #pragma omp simd
         for (size_t j = 0; j < count; ++j)
         {
-            va[j] = 0.5f * in[j] + m[j] + ga * ta[j];
-            vb[j] = da[j] + gb * tb[j];
+            const auto a = 0.5f * in[j] + m[j] + ga * ta[j];
+            const auto b = ea[j] + gb * tb[j];
+            va[j] = a;
+            vb[j] = b;
+            da[j] = ta[j] - ga * a;
+            db[j] = tb[j] - gb * b;
         }
     }
-
-    for (size_t k = 0; k < 2 * n; ++k)
-    {
-        const auto gk = g[k];
-        const auto& t = passes[k];
-        const auto& v = modulation[k];
-        auto& d = ends[k];
-
-        #pragma omp simd
-        for (size_t j = 0; j < count; ++j)
-            d[j] = t[j] - gk * v[j];
-    }
-    tankAllpasses.writeRuns (count, modulation.data());
-    tankDelays.writeRuns (count, ends.data());
+    tankAllpasses.commitRuns (count);
+    tankDelays.commitRuns (count);
 
     // Output taps, each as its own sample's writes left the lines, summed in order
     // (delays A, then delays B); then tone and cuts. The sums go where the inputs were.

@@ -76,7 +76,7 @@ private:
     using Run = Tank::Run;
     std::array<Run, 2> inputs {};
     Tank::Runs ends {}, modulation {}, passes {};
-    std::array<Run, numLines> mixed {}, offsets {};
+    std::array<Run, numLines> mixed {};
 };
 
 } // namespace dsp_engines

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "VectorTargets.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
     #include <xmmintrin.h>
@@ -58,11 +62,24 @@ public:
                 out[j][k] = y[j * Lanes + k];
     }
 
-    /** The same with the values held lane by lane: out[k][j]. */
-    [[gnu::always_inline]] void advanceRuns (size_t count, std::array<std::array<float, maxRun>, Lanes>& out, float depth) noexcept
+    /** Calls nothing: the work alongside a plain advance. */
+    struct NothingAlongside
+    {
+        void operator() (size_t) const noexcept {}
+    };
+
+    /** The same with the values held lane by lane: out[k][j], for the first Lanes
+        runs of out (it may hold more). alongside (j) is called once for each j in
+        turn: independent per-sample work (a filter's recurrence, say) that can run
+        in the oscillators' step loop, filling the time each step waits on its
+        predecessor. */
+    template <typename Runs, typename Alongside = NothingAlongside>
+    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth, Alongside&& alongside = {}) noexcept
     {
         std::array<float, maxRun * Lanes> y;
-        run (count, depth, y);
+        if (! run (count, depth, y, alongside))
+            for (size_t j = 0; j < count; ++j)
+                alongside (j);
 
 #if defined(__SSE2__)
         if constexpr (Lanes % 4 == 0)
@@ -98,6 +115,15 @@ private:
         follows, and 2e-15 at the start), well inside the tolerance. */
     [[gnu::always_inline]] void run (size_t count, float depth, std::array<float, maxRun * Lanes>& y) noexcept
     {
+        NothingAlongside nothing;
+        run (count, depth, y, nothing);
+    }
+
+    /** The same, calling alongside (j) for each j within the step loop where the
+        run takes the regular path; returns whether it did. */
+    template <typename Alongside>
+    [[gnu::always_inline]] bool run (size_t count, float depth, std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
+    {
         const auto start = phases;
         Phases startSin, startCos;
 
@@ -114,16 +140,24 @@ private:
 
         // Where every lane starts within [0, 2π) and steps by less than π, every
         // phase of the run stays within [0, 2π) and needs no check of its own.
-        bool regular = true;
+        // (Checked for all lanes at once; the rare lane out of range is then
+        // looked for one by one.)
+        int startsInRange = 1, stepsInRange = 1;
+        #pragma omp simd reduction (& : startsInRange, stepsInRange)
         for (size_t k = 0; k < Lanes; ++k)
         {
-            if (! (start[k] >= 0.0 && start[k] < twoPi))
-            {
-                startSin[k] = std::sin (start[k]);
-                startCos[k] = std::cos (start[k]);
-            }
-            regular = regular && start[k] >= 0.0 && start[k] < twoPi && increments[k] >= 0.0 && increments[k] < piHigh;
+            startsInRange &= start[k] >= 0.0 && start[k] < twoPi ? 1 : 0;
+            stepsInRange &= increments[k] >= 0.0 && increments[k] < piHigh ? 1 : 0;
         }
+        const bool regular = startsInRange != 0 && stepsInRange != 0;
+
+        if (startsInRange == 0)
+            for (size_t k = 0; k < Lanes; ++k)
+                if (! (start[k] >= 0.0 && start[k] < twoPi))
+                {
+                    startSin[k] = std::sin (start[k]);
+                    startCos[k] = std::cos (start[k]);
+                }
 
         const auto padded = ((count + 3) & ~(size_t) 3) * Lanes;
 
@@ -143,7 +177,7 @@ private:
             }
             phases = p;
             std::fill (y.begin(), y.begin() + (ptrdiff_t) padded, 0.0f);
-            return;
+            return false;
         }
 
         // Steps the phases and the rotation over the run; with a sample's own
@@ -202,11 +236,20 @@ private:
                         y[i] = (float) std::sin (at[i]) * depth;
 
             std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
-            return;
+            return false;
         }
 
         int uncertain = 0;
-        if (regular)
+        bool alongsideDone = false;
+        if (regular && wideVectorsAvailable())
+        {
+            if constexpr (Lanes % 4 == 0)
+            {
+                uncertain = regularSteps (count, depth, startSin, startCos, y, alongside);
+                alongsideDone = true;
+            }
+        }
+        else if (regular)
             uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
             {
                 // Rounding keeps order: where both ends of the tolerance round to
@@ -232,6 +275,82 @@ private:
             });
 
         std::fill (y.begin() + (ptrdiff_t) (count * Lanes), y.begin() + (ptrdiff_t) padded, 0.0f);
+        return alongsideDone;
+    }
+
+    // Four lanes of doubles, and their values as floats: each operation is the
+    // lanes' own IEEE arithmetic, lane by lane.
+    using FourDoubles = double __attribute__ ((vector_size (32)));
+    using FourFloats = float __attribute__ ((vector_size (16)));
+    using FourMasks = int32_t __attribute__ ((vector_size (16)));
+    static constexpr size_t quads = Lanes / 4;
+
+    template <typename V, typename Array>
+    [[gnu::always_inline]] static void loadQuad (V& v, const Array& a, size_t q) noexcept
+    {
+        std::memcpy (&v, &a[4 * q], sizeof v);
+    }
+
+    /** The steps of a run whose phases need no range checks: the phases and the
+        rotation stay in registers for the run (through memory, each step would
+        wait on a store and a reload). Rounding keeps order: where both ends of
+        the tolerance round to one float, the value between them rounds to it
+        too. Returns whether any value is uncertain. */
+    template <typename Alongside>
+    [[gnu::always_inline]] int regularSteps (size_t count, float depth, const Phases& startSin, const Phases& startCos,
+                                             std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
+    {
+        FourDoubles p[quads], rs[quads], rc[quads];
+        FourMasks uncertain {};
+
+        for (size_t q = 0; q < quads; ++q)
+        {
+            loadQuad (p[q], phases, q);
+            loadQuad (rs[q], startSin, q);
+            loadQuad (rc[q], startCos, q);
+        }
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            // The step's constants come from memory each sample (loads that wait
+            // on nothing), leaving the registers to the states.
+            const auto* self = this;
+            asm ("" : "+r" (self));
+
+            for (size_t q = 0; q < quads; ++q)
+            {
+                FourDoubles inc, sc, ss;
+                loadQuad (inc, self->increments, q);
+                loadQuad (sc, self->stepCos, q);
+                loadQuad (ss, self->stepSin, q);
+                FourDoubles tol;
+                loadQuad (tol, self->tolerances, 0);
+
+                const auto next = p[q] + inc;
+                p[q] = next >= twoPi ? next - twoPi : next;
+
+                const auto sn = rs[q] * sc + rc[q] * ss;
+                const auto cs = rc[q] * sc - rs[q] * ss;
+                rs[q] = sn;
+                rc[q] = cs;
+
+                const auto low = __builtin_convertvector (sn - tol, FourFloats);
+                const auto high = __builtin_convertvector (sn + tol, FourFloats);
+                const FourFloats value = low * depth;
+                std::memcpy (&y[j * Lanes + 4 * q], &value, sizeof value);
+                uncertain |= low != high;
+            }
+
+            alongside (j);
+        }
+
+        for (size_t q = 0; q < quads; ++q)
+            std::memcpy (&phases[4 * q], &p[q], sizeof p[q]);
+
+        int any = 0;
+        for (size_t i = 0; i < 4; ++i)
+            any |= uncertain[i];
+        return any != 0 ? 1 : 0;
     }
 
     /** sin (x) for x in [0, 2π), to within about 1e-15. */
@@ -288,6 +407,8 @@ private:
     Phases phases {};
     Phases increments {};
     Phases stepSin {}, stepCos { [] { Phases c; c.fill (1.0); return c; }() };
+    // the tolerance for four lanes, to be read from memory in the step loop
+    std::array<double, 4> tolerances { tolerance, tolerance, tolerance, tolerance };
 };
 
 } // namespace dsp_engines

@@ -194,8 +194,8 @@ void SteelPlateCore::processBlock (const float* left, const float* right, float*
     // stage A).
     tankDelays.readPassRuns (count, ends);
 
-    oscillators.advanceRuns (count, offsets, modDepth);
-    splitPlateModulation<numHalves> (offsets, modulation, count);
+    oscillators.advanceRuns (count, modulation, modDepth);
+    splitPlateModulation<numHalves> (modulation, count);
 
     tankAllpasses.readPassRuns (count, modulation, passes);
 

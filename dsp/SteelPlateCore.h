@@ -73,7 +73,6 @@ private:
     int chunkLength = 1;
     std::array<Tank::Run, 2> inputs {}; // each channel's samples in a row
     Tank::Runs ends {}, modulation {}, passes {};
-    std::array<Tank::Run, numHalves> offsets {};
 };
 
 } // namespace dsp_engines

@@ -40,21 +40,27 @@ struct StereoOnePole
     }
 };
 
-/** ToneFilter on both channels at once. */
+/** ToneFilter on both channels at once. The two sections that share an input
+    (550 Hz and 1600 Hz on the lift's output, bass and treble on the dip's) run
+    side by side in one vector, left and right of the first in lanes 0 and 1 and
+    of the second in lanes 2 and 3; each lane still does its own section's
+    arithmetic. The output's lanes 2 and 3 hold leftovers, not zeros. */
 struct StereoToneFilter
 {
-    StereoOnePole lp240, lp550, lp1600, lpBass, lpHigh;
+    StereoOnePole lp240, lp550And1600, lpBassAndHigh;
     StereoVector lowShelf, highShelf;
 
     static StereoToneFilter load (const std::array<ToneFilter, 2>& t) noexcept
     {
-        const auto pole = [&t] (OnePole ToneFilter::*f)
+        const auto pair = [&t] (OnePole ToneFilter::*first, OnePole ToneFilter::*second)
         {
-            return StereoOnePole::load ({ t[0].*f, t[1].*f });
+            const auto &a0 = t[0].*first, &a1 = t[1].*first, &b0 = t[0].*second, &b1 = t[1].*second;
+            return StereoOnePole { StereoVector { a0.coef, a1.coef, b0.coef, b1.coef },
+                                   StereoVector { a0.state, a1.state, b0.state, b1.state } };
         };
 
-        return { pole (&ToneFilter::lp240), pole (&ToneFilter::lp550), pole (&ToneFilter::lp1600),
-                 pole (&ToneFilter::lpBass), pole (&ToneFilter::lpHigh),
+        return { StereoOnePole::load ({ t[0].lp240, t[1].lp240 }),
+                 pair (&ToneFilter::lp550, &ToneFilter::lp1600), pair (&ToneFilter::lpBass, &ToneFilter::lpHigh),
                  stereo (t[0].lowShelf, t[1].lowShelf), stereo (t[0].highShelf, t[1].highShelf) };
     }
 
@@ -63,16 +69,23 @@ struct StereoToneFilter
         for (size_t ch = 0; ch < 2; ++ch)
         {
             t[ch].lp240.state = lp240.state[ch];
-            t[ch].lp550.state = lp550.state[ch];
-            t[ch].lp1600.state = lp1600.state[ch];
-            t[ch].lpBass.state = lpBass.state[ch];
-            t[ch].lpHigh.state = lpHigh.state[ch];
+            t[ch].lp550.state = lp550And1600.state[ch];
+            t[ch].lp1600.state = lp550And1600.state[ch + 2];
+            t[ch].lpBass.state = lpBassAndHigh.state[ch];
+            t[ch].lpHigh.state = lpBassAndHigh.state[ch + 2];
         }
     }
 
+    /** toneFilterStep on both channels (lanes 0 and 1 of x). */
     StereoVector process (StereoVector x) noexcept
     {
-        return toneFilterStep (*this, x);
+        const auto y = x + 0.25f * lp240.process (x);
+        const auto l = lp550And1600.process (__builtin_shufflevector (y, y, 0, 1, 0, 1));
+        const auto l550 = l, l1600 = __builtin_shufflevector (l, l, 2, 3, 0, 1);
+        const auto y2 = y - 0.2f * (l1600 - l550);
+        const auto b = lpBassAndHigh.process (__builtin_shufflevector (y2, y2, 0, 1, 0, 1));
+        const auto bass = b, high = __builtin_shufflevector (b, b, 2, 3, 0, 1);
+        return y2 + lowShelf * bass + highShelf * (y2 - high);
     }
 };
 

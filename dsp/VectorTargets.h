@@ -10,3 +10,21 @@
 #else
     #define VARNEL_VECTOR_CLONES
 #endif
+
+namespace dsp_engines
+{
+
+/** Whether the processor runs the AVX2 builds. A few loops have a second form that
+    holds more in registers: it pays where registers are 256 bits wide and spills
+    in the baseline build, so the baseline keeps the first form where the
+    processor has no AVX2. Both forms give the same output. */
+inline bool wideVectorsAvailable() noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace dsp_engines
