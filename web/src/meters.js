@@ -203,7 +203,9 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     // graphics process at the end of that task.
     const painted = new Array(meterChannels * 2).fill(undefined);
     let paintedLook = '';
+    let paintDue = false;
     function paintCanvases() {
+        paintDue = false;
         const bar = currentLook();
         if (!bar) return;
         // A new size, zoom or theme draws every canvas again.
@@ -222,6 +224,7 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
 
     function drawMeters() {
         lastDraw = clock();
+        paintDue = true;
         for (let n = 0; n < meterChannels; n += 1) {
             const slot = n * 3;
             const height = meterHeight(state.levels[n]);
@@ -257,7 +260,7 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     // frames, at most once per 40 ms.
     function redraw() {
         if (clock() - lastDraw >= redrawMs) drawMeters();
-        paintCanvases();
+        if (paintDue) paintCanvases();
         win.requestAnimationFrame(redraw);
     }
     win.requestAnimationFrame(redraw);
