@@ -58,10 +58,31 @@ export class MeterState {
     }
 }
 
+// The fill's gradient, bottom to top, as in the style sheet: the custom
+// property of each stop and where it sits.
+const fillStops = [['--meter-low', 0], ['--meter-mid', 0.72], ['--meter-high', 0.88], ['--danger', 1]];
+const holdLine = 2;
+
+function roundedBar(context, width, height, radius) {
+    const r = Math.min(radius, width / 2, height / 2);
+    context.beginPath();
+    context.moveTo(r, 0);
+    context.arcTo(width, 0, width, height, r);
+    context.arcTo(width, height, 0, height, r);
+    context.arcTo(0, height, 0, 0, r);
+    context.arcTo(0, 0, width, 0, r);
+    context.closePath();
+}
+
 // The meters in the page: `ingestMeterFrame` takes a frame and redraws,
 // `ingestQuietly` takes one without (a whole event's frames are drawn once,
 // after the last), `drawMeters` writes the state into the markup (only what
 // changed).
+//
+// Each bar's fill (`meter-N`) and hold line (`peak-N`) are canvases as large
+// as the bar. A new level is then only a new picture on a canvas the compositor
+// already has; clipping or moving boxes instead had the page paint and sort
+// its compositor layers again on every frame.
 export function createMeters(doc, { clock = () => performance.now(), win = doc.defaultView } = {}) {
     const state = new MeterState();
     const fills = [];
@@ -73,8 +94,9 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
         meters.push(fills[n].parentElement);
     }
     const readouts = [doc.getElementById('input-peak'), doc.getElementById('output-peak')];
-    // The last value written to each slot: four per meter, two per read-out.
-    const written = new Array(meterChannels * 4 + readouts.length * 2).fill(undefined);
+    // The last value written to each slot: per meter the fill's top, the
+    // level in dB and the hold line's place (or 'hidden'); two per read-out.
+    const written = new Array(meterChannels * 3 + readouts.length * 2).fill(undefined);
     let lastDraw = -Infinity;
 
     // Style and attribute writes cost a style pass even when nothing changed.
@@ -84,26 +106,136 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
         return true;
     };
 
+    // The bars' sizes come from a resize observer, so drawing never makes the
+    // page lay itself out; the canvases are drawn once it has reported.
+    const sizes = meters.map(() => null);
+    let sizesSeen = 0;
+    if (win && win.ResizeObserver) {
+        const observer = new win.ResizeObserver((entries) => {
+            for (const entry of entries) {
+                const n = meters.indexOf(entry.target);
+                if (n >= 0) sizes[n] = { width: entry.contentRect.width, height: entry.contentRect.height };
+            }
+            sizesSeen += 1;
+            paintCanvases();
+        });
+        meters.forEach((meter) => observer.observe(meter));
+    }
+
+    // Colours and the bar's corners come from the style sheet and change only
+    // with the theme; they are read again when it changes.
+    let look = null;
+    function currentLook() {
+        const theme = doc.documentElement.dataset.theme || '';
+        if (look && look.theme === theme) return look;
+        const style = win.getComputedStyle(meters[0]);
+        const rgba = (name) => ['r', 'g', 'b', 'a'].map((part) => Number.parseFloat(style.getPropertyValue(`${name}-${part}`)));
+        const colours = fillStops.map(([name]) => rgba(name));
+        const text = rgba('--text');
+        // Before the style sheet has arrived there is nothing worth keeping.
+        if ([...colours.flat(), ...text].some((value) => !Number.isFinite(value))) return null;
+        const css = (colour) => `rgba(${colour.join(', ')})`;
+        look = {
+            theme,
+            stops: fillStops.map(([, at], n) => [at, css(colours[n])]),
+            line: css(text),
+            radius: Number.parseFloat(style.borderTopLeftRadius) || 0,
+        };
+        return look;
+    }
+
+    const app = doc.getElementById('app');
+    const pixelRatio = () => (Number.parseFloat(app && app.style.zoom) || 1) * ((win && win.devicePixelRatio) || 1);
+
+    // Sizes the canvas to the bar in device pixels and clears it; gives the
+    // context scaled to the bar's own pixels, or null when it cannot draw yet.
+    function begin(canvas, n, bar) {
+        const size = sizes[n];
+        const context = size && size.width > 0 && size.height > 0 && canvas.getContext ? canvas.getContext('2d') : null;
+        if (!context) return null;
+        const ratio = pixelRatio();
+        const width = Math.max(1, Math.round(size.width * ratio));
+        const height = Math.max(1, Math.round(size.height * ratio));
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+        context.setTransform(1, 0, 0, 1, 0, 0);
+        context.clearRect(0, 0, width, height);
+        context.setTransform(width / size.width, 0, 0, height / size.height, 0, 0);
+        context.save();
+        roundedBar(context, size.width, size.height, bar.radius);
+        context.clip();
+        return { context, width: size.width, height: size.height };
+    }
+
+    // The fill: the bar's gradient, clipped from the top by `top` per cent.
+    function drawFill(n, top, bar) {
+        const drawing = begin(fills[n], n, bar);
+        if (!drawing) return false;
+        const { context, width, height } = drawing;
+        const gradient = context.createLinearGradient(0, height, 0, 0);
+        for (const [at, colour] of bar.stops) gradient.addColorStop(at, colour);
+        context.fillStyle = gradient;
+        const y = (height * top) / 100;
+        if (y < height) context.fillRect(0, y, width, height - y);
+        context.restore();
+        return true;
+    }
+
+    // The hold line: 2 px, down from the top by `hold` per cent of the bar
+    // less the line itself, so that at −60 dB it sits on the bar's floor;
+    // nothing while it is 'hidden'.
+    function drawHold(n, hold, bar) {
+        const drawing = begin(lines[n], n, bar);
+        if (!drawing) return false;
+        const { context, width, height } = drawing;
+        if (hold !== 'hidden') {
+            context.fillStyle = bar.line;
+            context.fillRect(0, (Number(hold) / 100) * (height - holdLine), width, holdLine);
+        }
+        context.restore();
+        return true;
+    }
+
+    // The canvases show what `drawMeters` last wrote, from the next animation
+    // frame on: a canvas drawn outside one would have the page wait for the
+    // graphics process at the end of that task.
+    const painted = new Array(meterChannels * 2).fill(undefined);
+    let paintedLook = '';
+    let paintDue = false;
+    function paintCanvases() {
+        paintDue = false;
+        const bar = currentLook();
+        if (!bar) return;
+        // A new size, zoom or theme draws every canvas again.
+        const lookKey = `${bar.theme}|${pixelRatio()}|${sizesSeen}`;
+        if (lookKey !== paintedLook) {
+            painted.fill(undefined);
+            paintedLook = lookKey;
+        }
+        for (let n = 0; n < meterChannels; n += 1) {
+            const top = written[n * 3];
+            if (top !== undefined && painted[n * 2] !== top && drawFill(n, Number(top), bar)) painted[n * 2] = top;
+            const hold = written[n * 3 + 2];
+            if (hold !== undefined && painted[n * 2 + 1] !== hold && drawHold(n, hold, bar)) painted[n * 2 + 1] = hold;
+        }
+    }
+
     function drawMeters() {
         lastDraw = clock();
+        paintDue = true;
         for (let n = 0; n < meterChannels; n += 1) {
-            const slot = n * 4;
+            const slot = n * 3;
             const height = meterHeight(state.levels[n]);
-            const top = ((1 - height) * 100).toFixed(1);
-            if (changed(slot, top)) fills[n].style.clipPath = `inset(${top}% 0 0 0)`;
+            changed(slot, ((1 - height) * 100).toFixed(1));
             const db = clamp(meterDb(state.levels[n]), -60, 0).toFixed(1);
             if (changed(slot + 1, db)) meters[n].setAttribute('aria-valuenow', db);
             const hold = state.holds[n];
-            const holdHeight = meterHeight(hold);
-            const drop = ((1 - holdHeight) * 100).toFixed(1);
-            // Down by the share of the bar above the hold, less the line's own
-            // 2 px in proportion, so that it sits on the bar's floor at −60 dB.
-            if (changed(slot + 2, drop)) lines[n].style.transform = `translateY(calc(${drop}% - ${(drop / 50).toFixed(3)}px))`;
-            const shown = hold > 0.001;
-            if (changed(slot + 3, shown)) lines[n].style.opacity = shown ? '1' : '';
+            changed(slot + 2, hold > 0.001 ? ((1 - meterHeight(hold)) * 100).toFixed(1) : 'hidden');
         }
         readouts.forEach((button, pair) => {
-            const slot = meterChannels * 4 + pair * 2;
+            const slot = meterChannels * 3 + pair * 2;
             const { text, clipped } = peakReadout(state.maxPeaks[pair]);
             if (changed(slot, text)) button.textContent = text;
             if (changed(slot + 1, clipped)) button.classList.toggle('clipped', clipped);
@@ -128,6 +260,7 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     // frames, at most once per 40 ms.
     function redraw() {
         if (clock() - lastDraw >= redrawMs) drawMeters();
+        if (paintDue) paintCanvases();
         win.requestAnimationFrame(redraw);
     }
     win.requestAnimationFrame(redraw);

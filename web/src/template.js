@@ -14,7 +14,7 @@ const knob = (key, size = '') => `<div class="knob${size ? ` ${size}` : ''}" dat
 
 const meterPair = (kind, first, labels) => `
           <div class="meter-pair ${kind}">${labels.map((label, channel) => `
-            <div class="meter" role="meter" aria-label="${label}" aria-valuemin="-60" aria-valuemax="0" aria-valuenow="-60"><div class="meter-fill" id="meter-${first + channel}"></div><div class="peak-line" id="peak-${first + channel}"></div></div>`).join('')}
+            <div class="meter" role="meter" aria-label="${label}" aria-valuemin="-60" aria-valuemax="0" aria-valuenow="-60"><canvas class="meter-fill" id="meter-${first + channel}"></canvas><canvas class="peak-line" id="peak-${first + channel}"></canvas></div>`).join('')}
           </div>`;
 
 const radio = (name, value, text, { checked = false, label = '' } = {}) =>

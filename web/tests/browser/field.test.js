@@ -115,14 +115,108 @@ const field = (page) => page.evaluate(() => {
     };
 });
 
-const meterReadings = (page) => page.evaluate(() => ({
-    levels: [...document.querySelectorAll('.meter')].map((meter) => Number(meter.getAttribute('aria-valuenow'))),
-    fills: [0, 1, 2, 3].map((n) => document.getElementById(`meter-${n}`).style.clipPath),
-    holds: [0, 1, 2, 3].map((n) => document.getElementById(`peak-${n}`).style.opacity === '1'),
-    readouts: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).textContent),
-    clipped: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).classList.contains('clipped')),
-    status: document.getElementById('status').textContent,
-}));
+// What the meters show. Their canvases are drawn on the next animation frame,
+// so the readings wait for two. In each bar's middle column: the fill's top
+// and the hold line's top, in per cent of the bar (null: nothing drawn), and
+// one device pixel in per cent.
+const meterReadings = (page) => page.evaluate(async () => {
+    for (let i = 0; i < 2; i += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
+    const firstRow = (canvas) => {
+        const pixels = canvas.getContext('2d').getImageData(canvas.width >> 1, 0, 1, canvas.height).data;
+        for (let y = 0; y < canvas.height; y += 1) if (pixels[y * 4 + 3] > 127) return (y / canvas.height) * 100;
+        return null;
+    };
+    const canvases = (name) => [0, 1, 2, 3].map((n) => document.getElementById(`${name}-${n}`));
+    return {
+        levels: [...document.querySelectorAll('.meter')].map((meter) => Number(meter.getAttribute('aria-valuenow'))),
+        fills: canvases('meter').map(firstRow),
+        holds: canvases('peak').map(firstRow),
+        pixel: 100 / document.getElementById('meter-0').height,
+        readouts: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).textContent),
+        clipped: ['input-peak', 'output-peak'].map((id) => document.getElementById(id).classList.contains('clipped')),
+        status: document.getElementById('status').textContent,
+    };
+});
+
+const expectWithin = (actual, expected, tolerance) => {
+    expect(actual.length).toBe(expected.length);
+    actual.forEach((value, n) => {
+        expect(value, `bar ${n}`).not.toBe(null);
+        expect(Math.abs(value - expected[n]), `bar ${n}: ${value} against ${expected[n]}`).toBeLessThanOrEqual(tolerance);
+    });
+};
+
+// Pixels of a box of the page as the screen shows it.
+async function screenPixels(page, clip) {
+    const png = (await page.screenshot({ clip })).toString('base64');
+    return page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return { width: image.width, height: image.height, data: [...context.getImageData(0, 0, image.width, image.height).data] };
+    }, png);
+}
+
+// The largest colour difference between the drawn bars and the same bars
+// drawn by the style sheet (a box with the fill's gradient, clipped from the
+// top, and one with the hold line's border) in their place, on whole pixels
+// where the canvases show the fill's top and the line. Left out: the bars'
+// outer columns, the corners' rows and the rows next to the fill's top and the
+// line, where the canvases blend a fraction of a pixel; the style sheet's boxes
+// may start a fraction of one in.
+async function differenceFromStyleSheet(page) {
+    const clip = await page.locator('.meter-body').boundingBox();
+    const drawn = await screenPixels(page, clip);
+    const bars = await page.evaluate(() => {
+        const body = document.querySelector('.meter-body').getBoundingClientRect();
+        return [...document.querySelectorAll('.meter')].map((meter) => {
+            const canvases = meter.querySelectorAll('canvas');
+            const fill = canvases[0].getContext('2d').getImageData(canvases[0].width >> 1, 0, 1, canvases[0].height).data;
+            let top = 0;
+            while (top < canvases[0].height && fill[top * 4 + 3] < 128) top += 1;
+            const line = canvases[1].getContext('2d').getImageData(canvases[1].width >> 1, 0, 1, canvases[1].height).data;
+            let hold = 0;
+            while (hold < canvases[1].height && line[hold * 4 + 3] < 128) hold += 1;
+            for (const canvas of canvases) canvas.style.visibility = 'hidden';
+            const box = (style) => {
+                const element = document.createElement('div');
+                element.className = 'reference-bar';
+                element.style.cssText = `position: absolute; inset: 0; ${style}`;
+                meter.append(element);
+            };
+            meter.style.overflow = 'hidden';
+            box(`background: linear-gradient(to top, var(--meter-low) 0%, var(--meter-mid) 72%, var(--meter-high) 88%, var(--danger) 100%); clip-path: inset(${top}px 0 0 0)`);
+            if (hold < canvases[1].height) box(`border-top: 2px solid var(--text); transform: translateY(${hold}px)`);
+            const rect = meter.getBoundingClientRect();
+            return { left: rect.left - body.left, right: rect.right - body.left, top: rect.top - body.top, bottom: rect.bottom - body.top, edges: [top, hold] };
+        });
+    });
+    const reference = await screenPixels(page, clip);
+    await page.evaluate(() => {
+        for (const element of document.querySelectorAll('.reference-bar')) element.remove();
+        for (const meter of document.querySelectorAll('.meter')) {
+            meter.style.overflow = '';
+            for (const canvas of meter.querySelectorAll('canvas')) canvas.style.visibility = '';
+        }
+    });
+    let largest = 0;
+    for (const bar of bars) {
+        const [fillTop, lineTop] = bar.edges.map((edge) => Math.round(bar.top) + edge);
+        for (let y = Math.ceil(bar.top) + 3; y < Math.floor(bar.bottom) - 3; y += 1) {
+            if (Math.abs(y - fillTop) <= 1 || (y >= lineTop - 1 && y <= lineTop + 2)) continue;
+            for (let x = Math.ceil(bar.left) + 1; x < Math.floor(bar.right) - 1; x += 1) {
+                const i = (y * drawn.width + x) * 4;
+                for (let c = 0; c < 3; c += 1) largest = Math.max(largest, Math.abs(drawn.data[i + c] - reference.data[i + c]));
+            }
+        }
+    }
+    return largest;
+}
 
 describe('meters', () => {
     it('follow the frames: levels, holds, read-outs that clip and clear, and the fall in silence', async () => {
@@ -130,8 +224,11 @@ describe('meters', () => {
         await page.evaluate((frames) => window.__fakeJuce.emitFrame(frames), tickFrames(1, { peaks: [0.5, 0.25, 1, 0.125] }));
         let readings = await meterReadings(page);
         expect(readings.levels).toEqual([-6, -12, 0, -18.1]);
-        expect(readings.fills).toEqual(['inset(10% 0px 0px)', 'inset(20.1% 0px 0px)', 'inset(0% 0px 0px)', 'inset(30.1% 0px 0px)']);
-        expect(readings.holds).toEqual([true, true, true, true]);
+        // Fills clipped from the top by 10, 20.1, 0 and 30.1 %; the holds on
+        // the same levels, less the line's 2 px in proportion.
+        const tops = [10, 20.1, 0, 30.1];
+        expectWithin(readings.fills, tops, readings.pixel * 1.01);
+        expectWithin(readings.holds, tops.map((top) => top * (1 - 2 * readings.pixel / 100)), readings.pixel * 1.01);
         expect(readings.readouts).toEqual(['-6.0', '0.0']);
         expect(readings.clipped).toEqual([false, true]);
 
@@ -145,9 +242,30 @@ describe('meters', () => {
         readings = await meterReadings(page);
         expect(readings.levels[0]).toBeLessThan(-20);
         expect(readings.levels[0]).toBeGreaterThan(-60);
-        expect(readings.holds[0]).toBe(true);
+        expect(readings.fills[0]).toBeGreaterThan(100 / 3);
+        expect(readings.holds[0]).not.toBe(null);
         expect(readings.readouts[0]).toBe('-6.0');
         await page.screenshot({ path: await artifactPath('field', 'meters-falling.png'), clip: await page.locator('#meters').boundingBox() });
+        expect(errors).toEqual([]);
+        await context.close();
+    });
+
+    it('look as the style sheet draws them, in both themes', async () => {
+        const { page, context, errors } = await openField();
+        await page.evaluate(() => window.__varnelStudio.scene.setEnabled(false));
+        // The first bar full, up to the gradient's last colour.
+        await page.evaluate((frames) => window.__fakeJuce.emitFrame(frames), tickFrames(1, { peaks: [1, 0.7, 0.5, 0.3] }));
+        let readings = await meterReadings(page);
+        expect(readings.fills[0]).toBe(0);
+        expect(await differenceFromStyleSheet(page)).toBeLessThanOrEqual(3);
+        // A second later the levels have fallen below their holds.
+        await play(page, 1100, 0);
+        readings = await meterReadings(page);
+        expect(readings.fills.every((top, n) => top > readings.holds[n] + 10)).toBe(true);
+        expect(await differenceFromStyleSheet(page)).toBeLessThanOrEqual(3);
+        await page.evaluate(() => window.__varnelStudio.setTheme('light'));
+        await meterReadings(page);
+        expect(await differenceFromStyleSheet(page)).toBeLessThanOrEqual(3);
         expect(errors).toEqual([]);
         await context.close();
     });
