@@ -348,10 +348,12 @@ namespace
     }
 
     // When WebKit releases memory in the web process: its pressure handler measures
-    // the process every few seconds and, above the conservative share of the limit,
-    // drops caches it can rebuild and hands glibc's free pages back (malloc_trim), some
-    // eight megabytes per open editor here; above the strict share it also collects
-    // garbage and discards compiled code. The process is never killed (threshold 0).
+    // the process every five seconds and, above the conservative share of the limit
+    // (about 100 MB, which the page always passes), drops caches it can rebuild and
+    // hands glibc's free pages back (malloc_trim), eight to eighteen megabytes per open
+    // editor from the second measurement on. The strict share (512 MB) also collects
+    // garbage and discards compiled code; the page stays well below it, and it freed no
+    // more when tried. The process is never killed (threshold 0).
     // VARNEL_WEBKIT_MEMORY_PRESSURE="off" keeps WebKit's defaults, and
     // "<limit MB>:<conservative>:<strict>:<poll seconds>" sets other values.
     WebKitMemoryPressureSettings* createMemoryPressureSettings()
