@@ -347,6 +347,59 @@ namespace
         g_setenv ("WEBKIT_SKIA_GPU_PAINTING_THREADS", "1", FALSE);
     }
 
+    // When WebKit releases memory in the web process: its pressure handler measures
+    // the process every five seconds and, above the conservative share of the limit
+    // (about 100 MB, which the page always passes), drops caches it can rebuild and
+    // hands glibc's free pages back (malloc_trim), eight to eighteen megabytes per open
+    // editor from the second measurement on. The strict share (512 MB) also collects
+    // garbage and discards compiled code; the page stays well below it, and it freed no
+    // more when tried. The process is never killed (threshold 0).
+    // VARNEL_WEBKIT_MEMORY_PRESSURE="off" keeps WebKit's defaults, and
+    // "<limit MB>:<conservative>:<strict>:<poll seconds>" sets other values.
+    WebKitMemoryPressureSettings* createMemoryPressureSettings()
+    {
+        unsigned limitMb = 1024;
+        double conservative = 0.1, strict = 0.5, pollSeconds = 5.0;
+
+        if (const char* user = g_getenv ("VARNEL_WEBKIT_MEMORY_PRESSURE"); user != nullptr)
+        {
+            if (std::strcmp (user, "off") == 0)
+                return nullptr;
+
+            unsigned l = 0;
+            double c = 0.0, s = 0.0, p = 0.0;
+            if (std::sscanf (user, "%u:%lf:%lf:%lf", &l, &c, &s, &p) == 4 && l > 0 && c > 0.0 && c < s && s < 1.0 && p > 0.0)
+            {
+                limitMb = l;
+                conservative = c;
+                strict = s;
+                pollSeconds = p;
+            }
+            else
+            {
+                std::fprintf (stderr, "varnel-webview-helper: VARNEL_WEBKIT_MEMORY_PRESSURE is not \"off\" or "
+                                      "<limit MB>:<conservative>:<strict>:<poll seconds> with 0 < conservative < strict < 1\n");
+            }
+        }
+
+        auto* settings = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit (settings, limitMb);
+        // Each threshold must stay on its side of the other at every step (defaults 0.33, 0.5).
+        if (conservative < webkit_memory_pressure_settings_get_strict_threshold (settings))
+        {
+            webkit_memory_pressure_settings_set_conservative_threshold (settings, conservative);
+            webkit_memory_pressure_settings_set_strict_threshold (settings, strict);
+        }
+        else
+        {
+            webkit_memory_pressure_settings_set_strict_threshold (settings, strict);
+            webkit_memory_pressure_settings_set_conservative_threshold (settings, conservative);
+        }
+        webkit_memory_pressure_settings_set_kill_threshold (settings, 0.0);
+        webkit_memory_pressure_settings_set_poll_interval (settings, pollSeconds);
+        return settings;
+    }
+
     WebKitWebContext* createContext()
     {
         // Local storage and caches persist per user, apart from any other WebKit program.
@@ -357,7 +410,13 @@ namespace
         g_free (dataDir);
         g_free (cacheDir);
 
-        auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+        auto* pressure = createMemoryPressureSettings();
+        auto* context = WEBKIT_WEB_CONTEXT (g_object_new (WEBKIT_TYPE_WEB_CONTEXT,
+                                                          "website-data-manager", dataManager,
+                                                          "memory-pressure-settings", pressure,
+                                                          nullptr));
+        if (pressure != nullptr)
+            webkit_memory_pressure_settings_free (pressure);
         g_object_unref (dataManager);
 
         // One local page without history: no page or back-forward caches to keep.
