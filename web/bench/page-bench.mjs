@@ -2,8 +2,9 @@
 // the start of loading to sending "initialize", how much main-thread time each
 // animation frame costs while a dial is dragged, and how much it costs while the
 // particle field runs with meter frames arriving every 33 ms (dark theme: the
-// particle cloud; light theme: the water surface). Needs the built page
-// (npm run build).
+// particle cloud; light theme: the water surface). With the drag it also counts
+// the compositor's layers and names the elements they belong to. Needs the
+// built page (npm run build).
 //   node bench/page-bench.mjs [--loads N] [--moves N] [--field-seconds S] [--runs N] [--only load|drag|field]
 //     [--trace-dir DIR]
 // --trace-dir keeps each trace (drag-1.json, dark-1.json, …) for the DevTools
@@ -162,6 +163,43 @@ async function drag() {
     return { frames, sent, fieldOn, rendersPerSecond: renders / seconds };
 }
 
+// The compositor's layers while a dial is dragged, with the element each one
+// belongs to when it has one (counted in a page of its own: the layer tree's
+// reports would slow the traced frames down).
+async function dragLayers() {
+    const { page, context } = await openPage(browser, server.url);
+    await waitForReady(page);
+    await settle(page);
+    const session = await context.newCDPSession(page);
+    await session.send('DOM.getDocument', { depth: -1 });
+    let layers = [];
+    session.on('LayerTree.layerTreeDidChange', (event) => { if (event.layers) layers = event.layers; });
+    await session.send('LayerTree.enable');
+    const { x, y } = await dialCentre(page, 'decay');
+    const mouse = (type, at) => session.send('Input.dispatchMouseEvent', {
+        type, x, y: at, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: type === 'mouseMoved' ? 0 : 1,
+    });
+    await session.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    await mouse('mousePressed', y);
+    for (let i = 1; i <= 10; i += 1) {
+        await mouse('mouseMoved', y - 2 * i);
+        await page.waitForTimeout(16);
+    }
+    await page.waitForTimeout(200);
+    const kinds = new Map();
+    for (const layer of layers.filter((each) => each.drawsContent && each.backendNodeId)) {
+        const { node } = await session.send('DOM.describeNode', { backendNodeId: layer.backendNodeId });
+        const attributes = node.attributes || [];
+        const className = attributes[attributes.indexOf('class') + 1];
+        const kind = node.nodeName.toLowerCase() + (attributes.includes('class') ? `.${className.split(' ')[0]}` : '');
+        kinds.set(kind, (kinds.get(kind) || 0) + 1);
+    }
+    await mouse('mouseReleased', y - 20);
+    await context.close();
+    const drawing = layers.filter((layer) => layer.drawsContent).length;
+    return { count: layers.length, drawing, kinds };
+}
+
 // The particle field with music playing. The field first fills up, then the
 // trace runs.
 async function fieldFrames(theme) {
@@ -217,6 +255,9 @@ if (measures('drag')) {
     console.log(`main-thread time per frame while dragging (particle field ${last.fieldOn ? 'on' : 'off'}), `
         + `${perRun[0].length} frames: ${summary(perRun)} (${last.sent} patches sent, `
         + `field ${last.rendersPerSecond.toFixed(1)} renders/s); target median < 4 ms`);
+    const layers = await dragLayers();
+    console.log(`compositor layers while dragging: ${layers.count}, ${layers.drawing} drawing (`
+        + `${[...layers.kinds].map(([kind, n]) => `${n} ${kind}`).join(', ')})`);
 }
 if (measures('field')) {
     for (const [name, theme] of [['particle cloud (dark)', 'dark'], ['water surface (light)', 'light']]) {
