@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
-    clearLog, dialCentre, dialValue, launchBrowser, openPage, settle, soundRequests, startServer, waitForReady,
+    clearLog, dialCentre, dialValue, launchBrowser, openPage, screenPixels, settle, soundRequests, startServer, waitForReady,
 } from './harness.js';
 import { formatValue, knobDefinitionByKey as rows, positionToValue, valueToPosition } from '../../src/parameters.js';
 
@@ -37,32 +37,21 @@ async function drag(page, key, pixels, { steps = 12, shift = false } = {}) {
 // Where the text in a box of the page lies on screen, in pixels of the box:
 // the rectangle of the pixels that differ clearly from its top left corner.
 async function inkBox(page, clip) {
-    const png = (await page.screenshot({ clip })).toString('base64');
-    return page.evaluate(async (data) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
-        const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
-        for (let y = 0; y < image.height; y += 1) {
-            for (let x = 0; x < image.width; x += 1) {
-                const i = (y * image.width + x) * 4;
-                const difference = Math.abs(pixels[i] - pixels[0]) + Math.abs(pixels[i + 1] - pixels[1]) + Math.abs(pixels[i + 2] - pixels[2]);
-                if (difference > 90) {
-                    box.left = Math.min(box.left, x);
-                    box.right = Math.max(box.right, x);
-                    box.top = Math.min(box.top, y);
-                    box.bottom = Math.max(box.bottom, y);
-                }
+    const { width, height, data } = await screenPixels(page, clip);
+    const box = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    for (let y = 0; y < height; y += 1) {
+        for (let x = 0; x < width; x += 1) {
+            const i = (y * width + x) * 4;
+            const difference = Math.abs(data[i] - data[0]) + Math.abs(data[i + 1] - data[1]) + Math.abs(data[i + 2] - data[2]);
+            if (difference > 90) {
+                box.left = Math.min(box.left, x);
+                box.right = Math.max(box.right, x);
+                box.top = Math.min(box.top, y);
+                box.bottom = Math.max(box.bottom, y);
             }
         }
-        return box;
-    }, png);
+    }
+    return box;
 }
 
 const names = (sent) => sent.map((entry) => entry.name);

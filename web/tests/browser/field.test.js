@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { artifactPath, launchBrowser, openPage, settle, startServer, waitForReady } from './harness.js';
+import { artifactPath, launchBrowser, openPage, screenPixels, settle, startServer, waitForReady } from './harness.js';
 
 let server;
 let browser;
@@ -145,22 +145,6 @@ const expectWithin = (actual, expected, tolerance) => {
         expect(Math.abs(value - expected[n]), `bar ${n}: ${value} against ${expected[n]}`).toBeLessThanOrEqual(tolerance);
     });
 };
-
-// Pixels of a box of the page as the screen shows it.
-async function screenPixels(page, clip) {
-    const png = (await page.screenshot({ clip })).toString('base64');
-    return page.evaluate(async (data) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${data}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        return { width: image.width, height: image.height, data: [...context.getImageData(0, 0, image.width, image.height).data] };
-    }, png);
-}
 
 // The largest colour difference between the drawn bars and the same bars
 // drawn by the style sheet (a box with the fill's gradient, clipped from the

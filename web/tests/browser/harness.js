@@ -122,3 +122,19 @@ export async function soundRequests(page) {
 export async function dialValue(page, key) {
     return Number(await page.locator(`#knob-${key}`).getAttribute('aria-valuenow'));
 }
+
+// Pixels of a box of the page as the screen shows it.
+export async function screenPixels(page, clip) {
+    const png = (await page.screenshot({ clip })).toString('base64');
+    return page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return { width: image.width, height: image.height, data: [...context.getImageData(0, 0, image.width, image.height).data] };
+    }, png);
+}
