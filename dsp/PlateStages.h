@@ -98,13 +98,58 @@ template <typename Run>
     auto lowCut = StereoOnePole::load (lowCutFilters);
     auto highCut = StereoOnePole::load (highCutFilters);
 
-    for (size_t j = 0; j < count; ++j)
+    const auto in = [&left, &right] (size_t j) { return stereo (left[j], right[j]); };
+    const auto out = [outLeft, outRight] (size_t j, StereoVector y)
     {
-        auto y = toneFilters.process (stereo (left[j], right[j]));
-        y = y - lowCut.process (y);
-        y = highCut.process (y);
         outLeft[j] = y[0];
         outRight[j] = y[1];
+    };
+    const auto cutLow = [&lowCut] (StereoVector y) { return y - lowCut.process (y); };
+
+    if (count < 5)
+    {
+        for (size_t j = 0; j < count; ++j)
+            out (j, highCut.process (cutLow (toneFilters.process (in (j)))));
+    }
+    else
+    {
+        // The five sections in a pipeline: while the lift takes sample j, the dip
+        // takes j - 1, the shelves j - 2, the low cut j - 3 and the high cut j - 4.
+        // A sample's way through all five is far longer than any one section's
+        // wait on its own previous sample; this way the sections' work on
+        // different samples is at hand together instead of one sample at a time.
+        // Every section still takes its samples in order, so each gives exactly
+        // what it gives in a plain loop.
+        auto a = toneFilters.lift (in (0));
+        auto b = toneFilters.dip (a);
+        a = toneFilters.lift (in (1));
+        auto c = toneFilters.shelves (b);
+        b = toneFilters.dip (a);
+        a = toneFilters.lift (in (2));
+        auto d = cutLow (c);
+        c = toneFilters.shelves (b);
+        b = toneFilters.dip (a);
+        a = toneFilters.lift (in (3));
+
+        for (size_t j = 4; j < count; ++j)
+        {
+            out (j - 4, highCut.process (d));
+            d = cutLow (c);
+            c = toneFilters.shelves (b);
+            b = toneFilters.dip (a);
+            a = toneFilters.lift (in (j));
+        }
+
+        out (count - 4, highCut.process (d));
+        d = cutLow (c);
+        c = toneFilters.shelves (b);
+        b = toneFilters.dip (a);
+        out (count - 3, highCut.process (d));
+        d = cutLow (c);
+        c = toneFilters.shelves (b);
+        out (count - 2, highCut.process (d));
+        d = cutLow (c);
+        out (count - 1, highCut.process (d));
     }
 
     toneFilters.store (tone);

@@ -77,12 +77,22 @@ struct StereoToneFilter
     }
 
     /** toneFilterStep on both channels (lanes 0 and 1 of x). */
-    StereoVector process (StereoVector x) noexcept
+    StereoVector process (StereoVector x) noexcept { return shelves (dip (lift (x))); }
+
+    // The three sections of process, one after another: the 240 Hz lift, the
+    // 550–1600 Hz dip, then the bass and treble shelves. A loop may run them on
+    // successive samples, each section still taking its own samples in order.
+    StereoVector lift (StereoVector x) noexcept { return x + 0.25f * lp240.process (x); }
+
+    StereoVector dip (StereoVector y) noexcept
     {
-        const auto y = x + 0.25f * lp240.process (x);
         const auto l = lp550And1600.process (__builtin_shufflevector (y, y, 0, 1, 0, 1));
         const auto l550 = l, l1600 = __builtin_shufflevector (l, l, 2, 3, 0, 1);
-        const auto y2 = y - 0.2f * (l1600 - l550);
+        return y - 0.2f * (l1600 - l550);
+    }
+
+    StereoVector shelves (StereoVector y2) noexcept
+    {
         const auto b = lpBassAndHigh.process (__builtin_shufflevector (y2, y2, 0, 1, 0, 1));
         const auto bass = b, high = __builtin_shufflevector (b, b, 2, 3, 0, 1);
         return y2 + lowShelf * bass + highShelf * (y2 - high);
