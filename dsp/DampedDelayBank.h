@@ -73,13 +73,18 @@ public:
 
         // Beyond the copied slots, lanes sit a cache line further apart than the
         // ring size, so lanes at one position do not compete for one cache set.
+        // Every lane starts on a cache line (the spacing is a whole number of
+        // lines), so the runs written at a multiple of maxRun never straddle two.
         const auto spacing = size + (uint32_t) maxRun + 16;
-        ring.assign ((size_t) spacing * Lanes, 0.0f);
+        constexpr size_t lineFloats = 64 / sizeof (float);
+        ring.assign ((size_t) spacing * Lanes + lineFloats, 0.0f);
+        const auto misalignment = (size_t) (reinterpret_cast<uintptr_t> (ring.data()) % 64) / sizeof (float);
+        const auto first = (uint32_t) ((lineFloats - misalignment) % lineFloats);
         mask = size - 1;
         writePosition = 0;
 
         for (size_t k = 0; k < Lanes; ++k)
-            laneStart[k] = (uint32_t) k * spacing;
+            laneStart[k] = first + (uint32_t) k * spacing;
     }
 
     /** Zeroes the lines and the filter states; lengths and coefficients stay. */

@@ -73,10 +73,13 @@ private:
     // needs a sample written within its own chunk.
     int chunkLength = 1;
     // Every buffer holds its lanes one after another, each lane's samples in a row.
+    // Each starts on a cache line, so that no vector of a run's samples straddles two.
     using Run = Tank::Run;
-    std::array<Run, 2> inputs {};
-    Tank::Runs ends {}, modulation {}, passes {};
-    std::array<Run, numLines> mixed {};
+    alignas (64) std::array<Run, 2> inputs {};
+    alignas (64) Tank::Runs ends {};
+    alignas (64) Tank::Runs modulation {};
+    alignas (64) Tank::Runs passes {};
+    alignas (64) std::array<Run, numLines> mixed {};
 };
 
 } // namespace dsp_engines
