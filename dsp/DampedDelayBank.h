@@ -715,10 +715,22 @@ private:
     int32_t maxDelay = 1;
     std::array<uint32_t, Lanes> laneStart {};
 
-    Block length {}, allpassGain {};
-    std::array<uint32_t, Lanes> passWhole {};
-    Block shelfCoef {}, shelfGainLessOne {}, bassCoef {}, dampCoef {}, gain {}, bassGainLessGain {}, hfRatio {}, hfComplement {};
-    Block shelfState {}, bassState {}, dampState {};
+    // Each lane array starts on a cache line: the filters read them a vector of
+    // lanes at a time, and no such read should straddle two lines.
+    alignas (64) Block length {};
+    alignas (64) Block allpassGain {};
+    alignas (64) std::array<uint32_t, Lanes> passWhole {};
+    alignas (64) Block shelfCoef {};
+    alignas (64) Block shelfGainLessOne {};
+    alignas (64) Block bassCoef {};
+    alignas (64) Block dampCoef {};
+    alignas (64) Block gain {};
+    alignas (64) Block bassGainLessGain {};
+    alignas (64) Block hfRatio {};
+    alignas (64) Block hfComplement {};
+    alignas (64) Block shelfState {};
+    alignas (64) Block bassState {};
+    alignas (64) Block dampState {};
 };
 
 } // namespace dsp_engines

@@ -404,11 +404,14 @@ private:
     // where both ends of this interval round to one float, both results do too.
     static constexpr double tolerance = 1.0e-13;
 
-    Phases phases {};
-    Phases increments {};
-    Phases stepSin {}, stepCos { [] { Phases c; c.fill (1.0); return c; }() };
+    // Each array starts on a cache line: the step loop reads them four lanes at a
+    // time, and no such read should straddle two lines.
+    alignas (64) Phases phases {};
+    alignas (64) Phases increments {};
+    alignas (64) Phases stepSin {};
+    alignas (64) Phases stepCos { [] { Phases c; c.fill (1.0); return c; }() };
     // the tolerance for four lanes, to be read from memory in the step loop
-    std::array<double, 4> tolerances { tolerance, tolerance, tolerance, tolerance };
+    alignas (64) std::array<double, 4> tolerances { tolerance, tolerance, tolerance, tolerance };
 };
 
 } // namespace dsp_engines
