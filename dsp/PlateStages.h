@@ -131,6 +131,7 @@ template <typename Run>
         b = toneFilters.dip (a);
         a = toneFilters.lift (in (3));
 
+        #pragma GCC unroll 4
         for (size_t j = 4; j < count; ++j)
         {
             out (j - 4, highCut.process (d));
