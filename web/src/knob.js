@@ -333,15 +333,22 @@ export class Knob {
     staticLayers(side, w, scale, colours) {
         const key = `${side}|${w}|${this.colourCache ? this.colourCache.key : JSON.stringify(colours)}`;
         if (this.layers && this.layers.key === key) return this.layers;
+        if (this.layers) {
+            for (const image of [this.layers.under, this.layers.over]) if (image.close) image.close();
+        }
         const doc = this.canvas.ownerDocument;
+        const view = doc.defaultView;
+        // Where the engine has them, each layer is kept as an image bitmap: a
+        // canvas drawn from another canvas takes a snapshot of it every time.
+        const offscreen = view && typeof view.OffscreenCanvas === 'function';
         const layer = (paint) => {
-            const canvas = doc.createElement('canvas');
+            const canvas = offscreen ? new view.OffscreenCanvas(side, side) : doc.createElement('canvas');
             canvas.width = side;
             canvas.height = side;
             const context = canvas.getContext('2d');
             context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
             paint(context);
-            return canvas;
+            return offscreen && canvas.transferToImageBitmap ? canvas.transferToImageBitmap() : canvas;
         };
         this.layers = {
             key,
