@@ -38,7 +38,12 @@ export class Knob {
         this.focusValue = null;
         this.selectOnMouseUp = false;
         this.canvasSide = 0;
+        this.canvasRows = 0;
         this.drawn = null;
+        // While a drag draws its number on the dial's canvas: where the
+        // read-out lies on that canvas, and the text.
+        this.dialReadout = null;
+        this.dragText = '';
 
         const doc = container.ownerDocument;
         const { key, min, max, label } = definition;
@@ -162,8 +167,48 @@ export class Knob {
         }
         this.drag = { pointerId: event.pointerId, y: event.clientY, position: valueToPosition(this.definition, this.value) };
         this.container.classList.add('dragging');
-        this.dragReadout.open(this.page.getZoom ? this.page.getZoom() : 1);
+        const zoom = this.page.getZoom ? this.page.getZoom() : 1;
+        this.dragReadout.open(zoom);
+        this.openDialReadout(zoom);
         this.update();
+    }
+
+    // For the drag, the dial's canvas reaches down over the read-out's field,
+    // and the dial is raised over the read-out: the number is then drawn with
+    // the dial, in one canvas frame a step, and the read-out stays where it
+    // is in the page's layers. Only when the field lies within the canvas's
+    // width; otherwise the number keeps its own canvas.
+    openDialReadout(zoom) {
+        const { canvas, dragReadout } = this;
+        const view = canvas.ownerDocument.defaultView;
+        const w = this.width;
+        if (!w || !view || !dragReadout.look || !canvas.getBoundingClientRect) return;
+        const outer = canvas.getBoundingClientRect();
+        const inner = dragReadout.box.getBoundingClientRect();
+        if (inner.left < outer.left || inner.right > outer.right || inner.bottom <= outer.top) return;
+        const full = w + 2 * bleed;
+        const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
+        // Canvas pixels to a pixel of the page as shown (zoomed).
+        const k = side / (full * zoom);
+        const height = Math.ceil((inner.bottom - outer.top) / zoom);
+        const x = Math.round(outer.left * k);
+        const y = Math.round(outer.top * k);
+        this.dialReadout = {
+            rows: Math.max(1, Math.round(height * zoom * k)),
+            place: {
+                left: inner.left * k - x, right: inner.right * k - x, top: inner.top * k - y, bottom: inner.bottom * k - y, ratio: zoom * k,
+            },
+        };
+        this.dragText = '';
+        canvas.style.height = `${height}px`;
+        this.container.classList.add('dial-readout');
+    }
+
+    closeDialReadout() {
+        if (!this.dialReadout) return;
+        this.dialReadout = null;
+        this.canvas.style.height = '';
+        this.container.classList.remove('dial-readout');
     }
 
     pointerMove(event) {
@@ -179,6 +224,7 @@ export class Knob {
         if (!this.drag || event.pointerId !== this.drag.pointerId) return;
         this.drag = null;
         this.container.classList.remove('dragging');
+        this.closeDialReadout();
         this.update();
         this.page.endEdit();
     }
@@ -257,7 +303,8 @@ export class Knob {
         const { definition, field, dial } = this;
         const value = this.value;
         const text = formatValue(definition, value);
-        if (this.drag) this.dragReadout.show(text);
+        if (this.drag && this.dialReadout) this.dragText = text;
+        else if (this.drag) this.dragReadout.show(text);
         else if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
         const now = String(value);
         if (dial.getAttribute('aria-valuenow') !== now) dial.setAttribute('aria-valuenow', now);
@@ -302,10 +349,13 @@ export class Knob {
         const zoom = this.page.getZoom ? this.page.getZoom() : 1;
         const full = w + 2 * bleed;
         const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
-        if (side !== this.canvasSide) {
+        const { dialReadout } = this;
+        const rows = dialReadout ? dialReadout.rows : Math.max(1, Math.round((side * (w + bleed)) / full));
+        if (side !== this.canvasSide || rows !== this.canvasRows) {
             canvas.width = side;
-            canvas.height = Math.max(1, Math.round((side * (w + bleed)) / full));
+            canvas.height = rows;
             this.canvasSide = side;
+            this.canvasRows = rows;
             this.drawn = null;
         }
         const colours = this.colours();
@@ -314,11 +364,11 @@ export class Knob {
         const position = valueToPosition(this.definition, this.value);
         // The same picture again (a refresh of every dial after one moved) is
         // left as it is: each drawing is a new canvas frame for the compositor.
-        const drawn = `${layers.key}|${position}`;
+        const drawn = dialReadout ? `${layers.key}|${position}|${this.dragText}` : `${layers.key}|${position}`;
         if (drawn === this.drawn) return;
         this.drawn = drawn;
         context.setTransform(1, 0, 0, 1, 0, 0);
-        context.clearRect(0, 0, side, side);
+        context.clearRect(0, 0, side, Math.max(side, rows));
         context.drawImage(layers.under, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
         drawValueArc(context, w, position, colours);
@@ -326,6 +376,7 @@ export class Knob {
         context.drawImage(layers.over, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
         drawPointer(context, w, position, colours);
+        if (dialReadout) this.dragReadout.paintOn(context, dialReadout.place, this.dragText);
     }
 
     // The parts that do not move with the value, drawn once per size and colour
