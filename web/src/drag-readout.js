@@ -86,14 +86,19 @@ export class DragReadout {
     // and how many of them go to one of the box's own. The text ends and sits
     // where the engine lays out the field's line, its baseline on a whole
     // pixel, and is cut at the box as on the box's own canvas.
-    paintOn(context, place, text) {
+    // `fresh`: the context's state was reset (or set for other text) since the
+    // last call, so the type and colour are set again; a context that keeps
+    // them spares the parsing on every step.
+    paintOn(context, place, text, fresh = true) {
         const { look } = this;
         if (!look) return;
         const { left, top, right, bottom, ratio } = place;
-        context.font = look.font;
-        context.fillStyle = look.colour;
-        context.textAlign = 'right';
-        context.textBaseline = 'alphabetic';
+        if (fresh) {
+            context.font = look.font;
+            context.fillStyle = look.colour;
+            context.textAlign = 'right';
+            context.textBaseline = 'alphabetic';
+        }
         context.save();
         context.setTransform(1, 0, 0, 1, 0, 0);
         context.beginPath();

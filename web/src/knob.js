@@ -44,6 +44,8 @@ export class Knob {
         // read-out lies on that canvas, and the text.
         this.dialReadout = null;
         this.dragText = '';
+        this.valueNow = null;
+        this.valueText = null;
 
         const doc = container.ownerDocument;
         const { key, min, max, label } = definition;
@@ -194,6 +196,7 @@ export class Knob {
         const x = Math.round(outer.left * k);
         const y = Math.round(outer.top * k);
         this.dialReadout = {
+            fresh: true,
             rows: Math.max(1, Math.round(height * zoom * k)),
             place: {
                 left: inner.left * k - x, right: inner.right * k - x, top: inner.top * k - y, bottom: inner.bottom * k - y, ratio: zoom * k,
@@ -306,10 +309,18 @@ export class Knob {
         if (this.drag && this.dialReadout) this.dragText = text;
         else if (this.drag) this.dragReadout.show(text);
         else if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
+        // The attributes are written by this code alone: what it wrote last is
+        // kept rather than read back.
         const now = String(value);
-        if (dial.getAttribute('aria-valuenow') !== now) dial.setAttribute('aria-valuenow', now);
+        if (this.valueNow !== now) {
+            this.valueNow = now;
+            dial.setAttribute('aria-valuenow', now);
+        }
         const spoken = `${text} ${this.page.translate(definition.unit, this.language)}`;
-        if (dial.getAttribute('aria-valuetext') !== spoken) dial.setAttribute('aria-valuetext', spoken);
+        if (this.valueText !== spoken) {
+            this.valueText = spoken;
+            dial.setAttribute('aria-valuetext', spoken);
+        }
         this.draw();
     }
 
@@ -357,6 +368,7 @@ export class Knob {
             this.canvasSide = side;
             this.canvasRows = rows;
             this.drawn = null;
+            this.typeSet = false;
         }
         const colours = this.colours();
         const scale = side / full;
@@ -376,7 +388,11 @@ export class Knob {
         context.drawImage(layers.over, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
         drawPointer(context, w, position, colours);
-        if (dialReadout) this.dragReadout.paintOn(context, dialReadout.place, this.dragText);
+        if (dialReadout) {
+            this.dragReadout.paintOn(context, dialReadout.place, this.dragText, !this.typeSet || dialReadout.fresh);
+            this.typeSet = true;
+            dialReadout.fresh = false;
+        }
     }
 
     // The parts that do not move with the value, drawn once per size and colour
