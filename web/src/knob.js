@@ -187,19 +187,25 @@ export class Knob {
         if (!w || !view || !dragReadout.look || !canvas.getBoundingClientRect) return;
         const outer = canvas.getBoundingClientRect();
         const inner = dragReadout.box.getBoundingClientRect();
-        if (inner.left < outer.left || inner.right > outer.right || inner.bottom <= outer.top) return;
         const full = w + 2 * bleed;
+        if (!outer.width || inner.left < outer.left || inner.right > outer.right || inner.bottom <= outer.top) return;
         const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
-        // Canvas pixels to a pixel of the page as shown (zoomed).
-        const k = side / (full * zoom);
-        const height = Math.ceil((inner.bottom - outer.top) / zoom);
-        const x = Math.round(outer.left * k);
-        const y = Math.round(outer.top * k);
+        // The boxes' units per pixel of the canvas's own style (engines differ
+        // in whether the page's zoom is in them), and canvas pixels per unit.
+        const unit = outer.width / full;
+        const pixels = side / outer.width;
+        const height = Math.ceil((inner.bottom - outer.top) / unit);
+        const x = Math.round(outer.left * pixels);
+        const y = Math.round(outer.top * pixels);
         this.dialReadout = {
             fresh: true,
-            rows: Math.max(1, Math.round(height * zoom * k)),
+            rows: Math.max(1, Math.round((side * height) / full)),
             place: {
-                left: inner.left * k - x, right: inner.right * k - x, top: inner.top * k - y, bottom: inner.bottom * k - y, ratio: zoom * k,
+                left: inner.left * pixels - x,
+                right: inner.right * pixels - x,
+                top: inner.top * pixels - y,
+                bottom: inner.bottom * pixels - y,
+                ratio: side / full,
             },
         };
         this.dragText = '';
