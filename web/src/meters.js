@@ -307,6 +307,20 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
         if (stale || paintDue) requestFrame();
     }
     requestFrame();
+    // A new theme, zoom or pixel ratio (a window taken to another screen)
+    // paints the canvases again, frames or not.
+    const restyle = () => {
+        if (!paintDue && paintPending()) {
+            paintDue = true;
+            requestFrame();
+        }
+    };
+    if (win && win.MutationObserver) {
+        const observer = new win.MutationObserver(restyle);
+        observer.observe(doc.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+        if (app) observer.observe(app, { attributes: true, attributeFilter: ['style'] });
+    }
+    if (win && win.addEventListener) win.addEventListener('resize', restyle);
 
     return { state, ingestMeterFrame, ingestQuietly, drawMeters };
 }
