@@ -44,6 +44,8 @@ export class Knob {
         // read-out lies on that canvas, and the text.
         this.dialReadout = null;
         this.dragText = '';
+        // Whether the canvas's context holds the number's type and colour.
+        this.typeSet = false;
         this.valueNow = null;
         this.valueText = null;
 
