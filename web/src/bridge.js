@@ -20,14 +20,36 @@ export function detectNativeHost(win) {
 export function createNativeBridge(win, { timeoutMs = requestTimeoutMs } = {}) {
     const isNativeHost = detectNativeHost(win);
     const backend = isNativeHost ? win.__JUCE__.backend : null;
+    // Requests in the order they were sent, so also in the order of their
+    // deadlines. One timer watches the oldest: a drag sends a request every
+    // few milliseconds, and a timer of its own for each would be set and
+    // cleared as often.
     const waiting = new Map();
     let nextRequestId = 0;
+    let watchdog = null;
+    const now = () => (win.performance ? win.performance.now() : Date.now());
+
+    function watch() {
+        if (watchdog !== null || waiting.size === 0) return;
+        const [oldest] = waiting.values();
+        watchdog = win.setTimeout(expire, Math.max(0, oldest.deadline - now()));
+    }
+
+    function expire() {
+        watchdog = null;
+        const time = now();
+        for (const [id, entry] of waiting) {
+            if (entry.deadline > time) break;
+            waiting.delete(id);
+            entry.reject(new Error(timeoutMessage));
+        }
+        watch();
+    }
 
     function complete(event) {
         if (!event || typeof event !== 'object') return;
         const entry = waiting.get(event.promiseId);
         if (!entry) return; // never issued, or already timed out
-        win.clearTimeout(entry.timer);
         waiting.delete(event.promiseId);
         const { result } = event;
         if (result != null && typeof result === 'object' && result.error) entry.reject(new Error(String(result.error)));
@@ -41,18 +63,15 @@ export function createNativeBridge(win, { timeoutMs = requestTimeoutMs } = {}) {
         return new Promise((resolve, reject) => {
             const id = nextRequestId;
             nextRequestId += 1;
-            const timer = win.setTimeout(() => {
-                waiting.delete(id);
-                reject(new Error(timeoutMessage));
-            }, timeoutMs);
-            waiting.set(id, { resolve, reject, timer });
+            waiting.set(id, { resolve, reject, deadline: now() + timeoutMs });
             try {
                 backend.emitEvent(invokeEvent, { name: 'varnel', params: [command, payload], resultId: id });
             } catch (error) {
-                win.clearTimeout(timer);
                 waiting.delete(id);
                 reject(error);
+                return;
             }
+            watch();
         });
     }
 

@@ -38,7 +38,16 @@ export class Knob {
         this.focusValue = null;
         this.selectOnMouseUp = false;
         this.canvasSide = 0;
+        this.canvasRows = 0;
         this.drawn = null;
+        // While a drag draws its number on the dial's canvas: where the
+        // read-out lies on that canvas, and the text.
+        this.dialReadout = null;
+        this.dragText = '';
+        // Whether the canvas's context holds the number's type and colour.
+        this.typeSet = false;
+        this.valueNow = null;
+        this.valueText = null;
 
         const doc = container.ownerDocument;
         const { key, min, max, label } = definition;
@@ -162,8 +171,55 @@ export class Knob {
         }
         this.drag = { pointerId: event.pointerId, y: event.clientY, position: valueToPosition(this.definition, this.value) };
         this.container.classList.add('dragging');
-        this.dragReadout.open(this.page.getZoom ? this.page.getZoom() : 1);
+        const zoom = this.page.getZoom ? this.page.getZoom() : 1;
+        this.dragReadout.open(zoom);
+        this.openDialReadout(zoom);
         this.update();
+    }
+
+    // For the drag, the dial's canvas reaches down over the read-out's field,
+    // and the dial is raised over the read-out: the number is then drawn with
+    // the dial, in one canvas frame a step, and the read-out stays where it
+    // is in the page's layers. Only when the field lies within the canvas's
+    // width; otherwise the number keeps its own canvas.
+    openDialReadout(zoom) {
+        const { canvas, dragReadout } = this;
+        const view = canvas.ownerDocument.defaultView;
+        const w = this.width;
+        if (!w || !view || !dragReadout.look || !canvas.getBoundingClientRect) return;
+        const outer = canvas.getBoundingClientRect();
+        const inner = dragReadout.box.getBoundingClientRect();
+        const full = w + 2 * bleed;
+        if (!outer.width || inner.left < outer.left || inner.right > outer.right || inner.bottom <= outer.top) return;
+        const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
+        // The boxes' units per pixel of the canvas's own style (engines differ
+        // in whether the page's zoom is in them), and canvas pixels per unit.
+        const unit = outer.width / full;
+        const pixels = side / outer.width;
+        const height = Math.ceil((inner.bottom - outer.top) / unit);
+        const x = Math.round(outer.left * pixels);
+        const y = Math.round(outer.top * pixels);
+        this.dialReadout = {
+            fresh: true,
+            rows: Math.max(1, Math.round((side * height) / full)),
+            place: {
+                left: inner.left * pixels - x,
+                right: inner.right * pixels - x,
+                top: inner.top * pixels - y,
+                bottom: inner.bottom * pixels - y,
+                ratio: side / full,
+            },
+        };
+        this.dragText = '';
+        canvas.style.height = `${height}px`;
+        this.container.classList.add('dial-readout');
+    }
+
+    closeDialReadout() {
+        if (!this.dialReadout) return;
+        this.dialReadout = null;
+        this.canvas.style.height = '';
+        this.container.classList.remove('dial-readout');
     }
 
     pointerMove(event) {
@@ -179,6 +235,7 @@ export class Knob {
         if (!this.drag || event.pointerId !== this.drag.pointerId) return;
         this.drag = null;
         this.container.classList.remove('dragging');
+        this.closeDialReadout();
         this.update();
         this.page.endEdit();
     }
@@ -257,12 +314,21 @@ export class Knob {
         const { definition, field, dial } = this;
         const value = this.value;
         const text = formatValue(definition, value);
-        if (this.drag) this.dragReadout.show(text);
+        if (this.drag && this.dialReadout) this.dragText = text;
+        else if (this.drag) this.dragReadout.show(text);
         else if (field.ownerDocument.activeElement !== field && field.value !== text) field.value = text;
+        // The attributes are written by this code alone: what it wrote last is
+        // kept rather than read back.
         const now = String(value);
-        if (dial.getAttribute('aria-valuenow') !== now) dial.setAttribute('aria-valuenow', now);
+        if (this.valueNow !== now) {
+            this.valueNow = now;
+            dial.setAttribute('aria-valuenow', now);
+        }
         const spoken = `${text} ${this.page.translate(definition.unit, this.language)}`;
-        if (dial.getAttribute('aria-valuetext') !== spoken) dial.setAttribute('aria-valuetext', spoken);
+        if (this.valueText !== spoken) {
+            this.valueText = spoken;
+            dial.setAttribute('aria-valuetext', spoken);
+        }
         this.draw();
     }
 
@@ -302,11 +368,15 @@ export class Knob {
         const zoom = this.page.getZoom ? this.page.getZoom() : 1;
         const full = w + 2 * bleed;
         const side = Math.max(1, Math.round(full * zoom * Math.min(2, view.devicePixelRatio || 1)));
-        if (side !== this.canvasSide) {
+        const { dialReadout } = this;
+        const rows = dialReadout ? dialReadout.rows : Math.max(1, Math.round((side * (w + bleed)) / full));
+        if (side !== this.canvasSide || rows !== this.canvasRows) {
             canvas.width = side;
-            canvas.height = Math.max(1, Math.round((side * (w + bleed)) / full));
+            canvas.height = rows;
             this.canvasSide = side;
+            this.canvasRows = rows;
             this.drawn = null;
+            this.typeSet = false;
         }
         const colours = this.colours();
         const scale = side / full;
@@ -314,11 +384,11 @@ export class Knob {
         const position = valueToPosition(this.definition, this.value);
         // The same picture again (a refresh of every dial after one moved) is
         // left as it is: each drawing is a new canvas frame for the compositor.
-        const drawn = `${layers.key}|${position}`;
+        const drawn = dialReadout ? `${layers.key}|${position}|${this.dragText}` : `${layers.key}|${position}`;
         if (drawn === this.drawn) return;
         this.drawn = drawn;
         context.setTransform(1, 0, 0, 1, 0, 0);
-        context.clearRect(0, 0, side, side);
+        context.clearRect(0, 0, side, Math.max(side, rows));
         context.drawImage(layers.under, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
         drawValueArc(context, w, position, colours);
@@ -326,6 +396,11 @@ export class Knob {
         context.drawImage(layers.over, 0, 0);
         context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
         drawPointer(context, w, position, colours);
+        if (dialReadout) {
+            this.dragReadout.paintOn(context, dialReadout.place, this.dragText, !this.typeSet || dialReadout.fresh);
+            this.typeSet = true;
+            dialReadout.fresh = false;
+        }
     }
 
     // The parts that do not move with the value, drawn once per size and colour
@@ -333,15 +408,22 @@ export class Knob {
     staticLayers(side, w, scale, colours) {
         const key = `${side}|${w}|${this.colourCache ? this.colourCache.key : JSON.stringify(colours)}`;
         if (this.layers && this.layers.key === key) return this.layers;
+        if (this.layers) {
+            for (const image of [this.layers.under, this.layers.over]) if (image.close) image.close();
+        }
         const doc = this.canvas.ownerDocument;
+        const view = doc.defaultView;
+        // Where the engine has them, each layer is kept as an image bitmap: a
+        // canvas drawn from another canvas takes a snapshot of it every time.
+        const offscreen = view && typeof view.OffscreenCanvas === 'function';
         const layer = (paint) => {
-            const canvas = doc.createElement('canvas');
+            const canvas = offscreen ? new view.OffscreenCanvas(side, side) : doc.createElement('canvas');
             canvas.width = side;
             canvas.height = side;
             const context = canvas.getContext('2d');
             context.setTransform(scale, 0, 0, scale, bleed * scale, bleed * scale);
             paint(context);
-            return canvas;
+            return offscreen && canvas.transferToImageBitmap ? canvas.transferToImageBitmap() : canvas;
         };
         this.layers = {
             key,

@@ -98,6 +98,9 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     // level in dB and the hold line's place (or 'hidden'); two per read-out.
     const written = new Array(meterChannels * 3 + readouts.length * 2).fill(undefined);
     let lastDraw = -Infinity;
+    // Whether frames were taken in since the last drawing (at the start the
+    // meters have not been drawn at all).
+    let stale = true;
 
     // Style and attribute writes cost a style pass even when nothing changed.
     const changed = (slot, value) => {
@@ -204,12 +207,25 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     const painted = new Array(meterChannels * 2).fill(undefined);
     let paintedLook = '';
     let paintDue = false;
+    const lookKeyOf = (bar) => `${bar.theme}|${pixelRatio()}|${sizesSeen}`;
+    // Whether a canvas would change: what was written differs from what it
+    // shows, or size, zoom or theme changed since it was painted.
+    function paintPending() {
+        const bar = currentLook();
+        if (!bar) return false;
+        if (lookKeyOf(bar) !== paintedLook) return true;
+        for (let n = 0; n < meterChannels; n += 1) {
+            if (written[n * 3] !== undefined && painted[n * 2] !== written[n * 3]) return true;
+            if (written[n * 3 + 2] !== undefined && painted[n * 2 + 1] !== written[n * 3 + 2]) return true;
+        }
+        return false;
+    }
     function paintCanvases() {
         paintDue = false;
         const bar = currentLook();
         if (!bar) return;
         // A new size, zoom or theme draws every canvas again.
-        const lookKey = `${bar.theme}|${pixelRatio()}|${sizesSeen}`;
+        const lookKey = lookKeyOf(bar);
         if (lookKey !== paintedLook) {
             painted.fill(undefined);
             paintedLook = lookKey;
@@ -224,7 +240,7 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
 
     function drawMeters() {
         lastDraw = clock();
-        paintDue = true;
+        stale = false;
         for (let n = 0; n < meterChannels; n += 1) {
             const slot = n * 3;
             const height = meterHeight(state.levels[n]);
@@ -240,10 +256,27 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
             if (changed(slot, text)) button.textContent = text;
             if (changed(slot + 1, clipped)) button.classList.toggle('clipped', clipped);
         });
+        if (!paintDue && paintPending()) {
+            paintDue = true;
+            requestFrame();
+        }
     }
 
+    // A frame taken in quietly is drawn by the caller, after the event's last
+    // one; only when that drawing has not come once the task's code has run
+    // are animation frames asked for.
+    let staleCheck = false;
+    const checkStale = () => {
+        staleCheck = false;
+        if (stale) requestFrame();
+    };
     function ingestQuietly(frame) {
         state.ingest(frame, clock());
+        stale = true;
+        if (!staleCheck) {
+            staleCheck = true;
+            Promise.resolve().then(checkStale);
+        }
     }
 
     function ingestMeterFrame(frame) {
@@ -257,13 +290,37 @@ export function createMeters(doc, { clock = () => performance.now(), win = doc.d
     }));
 
     // Besides every frame, the meters are brought up to date on animation
-    // frames, at most once per 40 ms.
-    function redraw() {
-        if (clock() - lastDraw >= redrawMs) drawMeters();
-        if (paintDue) paintCanvases();
+    // frames, at most once per 40 ms, after frames were taken in without a
+    // drawing. Animation frames are asked for only while there is something
+    // to draw or paint: a callback on every frame would cost the page's
+    // frames time even while nothing moves.
+    let frameRequested = false;
+    function requestFrame() {
+        if (frameRequested || !win) return;
+        frameRequested = true;
         win.requestAnimationFrame(redraw);
     }
-    win.requestAnimationFrame(redraw);
+    function redraw() {
+        if (stale && clock() - lastDraw >= redrawMs) drawMeters();
+        if (paintDue) paintCanvases();
+        frameRequested = false;
+        if (stale || paintDue) requestFrame();
+    }
+    requestFrame();
+    // A new theme, zoom or pixel ratio (a window taken to another screen)
+    // paints the canvases again, frames or not.
+    const restyle = () => {
+        if (!paintDue && paintPending()) {
+            paintDue = true;
+            requestFrame();
+        }
+    };
+    if (win && win.MutationObserver) {
+        const observer = new win.MutationObserver(restyle);
+        observer.observe(doc.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+        if (app) observer.observe(app, { attributes: true, attributeFilter: ['style'] });
+    }
+    if (win && win.addEventListener) win.addEventListener('resize', restyle);
 
     return { state, ingestMeterFrame, ingestQuietly, drawMeters };
 }

@@ -48,8 +48,11 @@ export function createSettings(settings, page) {
     };
     const redrawKnobs = () => { for (const knob of knobs.values()) knob.draw(); };
 
+    // The zoom as the style sheet took it, read back once per change: the
+    // dials ask for it on every drawing.
+    let zoomTaken = Number.parseFloat(app.style.zoom) || 1;
     function currentZoom() {
-        return Number.parseFloat(app.style.zoom) || 1;
+        return zoomTaken;
     }
 
     function setTheme(theme) {
@@ -72,6 +75,7 @@ export function createSettings(settings, page) {
             visualsEnabled: settings.visualsEnabled,
         });
         app.style.zoom = String(zoom);
+        zoomTaken = Number.parseFloat(app.style.zoom) || 1;
         checkRadio('scale', chosen);
         for (const value of uiScaleSteps) {
             const radio = doc.querySelector(`input[name="scale"][value="${value}"]`);

@@ -104,6 +104,29 @@ describe('rotary controls', () => {
         }
     });
 
+    it('draw the dial of an open drag as it stands once the drag has ended', async () => {
+        // The dial's canvas reaches down over the read-out while dragged; the
+        // dial on it must not move or blur by a pixel.
+        for (const [key, viewport] of [['decay', { width: 1100, height: 700 }], ['lowCut', { width: 1650, height: 1050 }]]) {
+            const { page, context } = await openPage(browser, server.url, { viewport });
+            await waitForReady(page);
+            await settle(page);
+            const clip = await page.locator(`#knob-${key}`).boundingBox();
+            const { x, y } = await dialCentre(page, key);
+            await page.mouse.move(x, y);
+            await page.mouse.down();
+            await page.mouse.move(x, y - 30);
+            await settle(page);
+            const during = await screenPixels(page, clip);
+            await page.mouse.up();
+            await settle(page);
+            const after = await screenPixels(page, clip);
+            const differing = during.data.filter((value, i) => value !== after.data[i]).length;
+            expect(differing, `${key} in ${viewport.width} px`).toBe(0);
+            await context.close();
+        }
+    });
+
     it('cover the whole range in 240 px, or 1200 px with Shift', async () => {
         const { page, context } = await readyPage();
         await page.focus('#knob-predelay');

@@ -76,6 +76,22 @@ describe('requests in the plug-in', () => {
         expect(() => complete(0, true)).not.toThrow();
     });
 
+    it('times each request out 5 s after it was sent, whatever became of the ones before it', async () => {
+        const { win, complete } = fakeWindow();
+        const bridge = createNativeBridge(win);
+        const settled = [];
+        const watch = (name, request) => request.then(() => settled.push(`${name} done`), () => settled.push(`${name} timed out`));
+        watch('first', bridge.invokeNative('begin'));
+        vi.advanceTimersByTime(3000);
+        watch('second', bridge.invokeNative('patch', {}));
+        watch('third', bridge.invokeNative('patch', {}));
+        complete(0, true);
+        await vi.advanceTimersByTimeAsync(4999);
+        expect(settled).toEqual(['first done']);
+        await vi.advanceTimersByTimeAsync(1);
+        expect(settled).toEqual(['first done', 'second timed out', 'third timed out']);
+    });
+
     it('passes void completions on as null', async () => {
         const { win, complete } = fakeWindow();
         const bridge = createNativeBridge(win);
