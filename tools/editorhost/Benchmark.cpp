@@ -37,7 +37,7 @@ namespace editorhost
         }
 
         const auto self = (int) ::getpid();
-        std::vector<double> firstCallMs, addedMb, fieldFps;
+        std::vector<double> firstCallMs, addedMb, fieldFps, heldMb;
 
         for (int round = 0; round < rounds; ++round)
         {
@@ -83,6 +83,9 @@ namespace editorhost
                           << " " << juce::String (kb / 1024.0, 1);
             }
             const auto hostAfter = proportionalSetSizeKb (self);
+            auto helperTree = webProcesses;
+            helperTree.insert (helperTree.begin(), probe->getHelperPid());
+            const auto uniqueKb = uniqueResidentKb (helperTree);
 
             // VARNEL_BENCHMARK_SMAPS=<folder> keeps each process's mappings at the
             // moment it was counted, to see where its memory goes.
@@ -117,6 +120,8 @@ return { fps: (scene.frameCount - frames) * 1000 / (performance.now() - started)
             const auto mb = (double) (hostAfter - hostBefore + helperKb) / 1024.0;
             firstCallMs.push_back (callMs);
             addedMb.push_back (mb);
+            if (uniqueKb >= 0)
+                heldMb.push_back (uniqueKb / 1024.0);
 
             std::cout << "round " << round + 1 << ": first native call after " << juce::String (callMs, 1) << " ms; "
                       << "memory added " << juce::String (mb, 1) << " MB (host " << juce::String ((hostAfter - hostBefore) / 1024.0, 1)
@@ -124,6 +129,8 @@ return { fps: (scene.frameCount - frames) * 1000 / (performance.now() - started)
                       << breakdown << "); field " << juce::String (fps, 1) << " frames/s";
             if (field.ok)
                 std::cout << " at " << (int) field.value["width"] << "x" << (int) field.value["height"];
+            if (uniqueKb >= 0)
+                std::cout << "; the helper's processes hold " << juce::String (uniqueKb / 1024.0, 1) << " MB of pages together";
             std::cout << std::endl;
 
             // VARNEL_BENCHMARK_HOLD=<seconds> keeps each editor open that much longer,
@@ -141,6 +148,12 @@ return { fps: (scene.frameCount - frames) * 1000 / (performance.now() - started)
                   << juce::String (*std::max_element (firstCallMs.begin(), firstCallMs.end()), 1) << " ms (target < 1500 ms)" << std::endl;
         std::cout << "memory per open editor: median " << juce::String (median (addedMb), 1) << " MB, worst "
                   << juce::String (*std::max_element (addedMb.begin(), addedMb.end()), 1) << " MB (target < 300 MB)" << std::endl;
+        // Pages the helper's processes share with other programs count in full here,
+        // so this is above the proportional figure, but it moves only with them: the
+        // figure to compare two builds by on a machine where other WebKit programs run.
+        if (! heldMb.empty())
+            std::cout << "pages the helper's processes hold together: median " << juce::String (median (heldMb), 1) << " MB, worst "
+                      << juce::String (*std::max_element (heldMb.begin(), heldMb.end()), 1) << " MB" << std::endl;
         std::cout << "particle field: median " << juce::String (median (fieldFps), 1) << " frames/s" << std::endl;
         return 0;
     }

@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <cmath>
 #include <iostream>
 #include <poll.h>
@@ -15,6 +17,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace protocol = webview::protocol;
 
@@ -393,6 +396,52 @@ namespace editorhost
             if (line.startsWith ("Pss:"))
                 return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         return 0;
+    }
+
+    long uniqueResidentKb (const std::vector<int>& pids)
+    {
+        constexpr uint64_t present = 1ull << 63, frameMask = (1ull << 55) - 1;
+        const auto pageKb = (long) ::sysconf (_SC_PAGESIZE) / 1024;
+        std::unordered_set<uint64_t> frames;
+
+        for (auto pid : pids)
+        {
+            const auto proc = "/proc/" + juce::String (pid);
+            const int pagemap = ::open ((proc + "/pagemap").toRawUTF8(), O_RDONLY);
+            if (pagemap < 0)
+                continue;
+
+            juce::StringArray lines;
+            juce::File (proc + "/maps").readLines (lines);
+            std::vector<uint64_t> entries;
+            for (const auto& line : lines)
+            {
+                const auto range = line.upToFirstOccurrenceOf (" ", false, false);
+                const auto start = (uint64_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
+                const auto end = (uint64_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
+                const auto page = (uint64_t) pageKb * 1024;
+                // The kernel's own mappings ([vsyscall]) have no entries.
+                if (end <= start || start >= (1ull << 47))
+                    continue;
+                // In pieces: the engine reserves gigabytes it never touches.
+                constexpr uint64_t pieceEntries = 65536;
+                entries.resize (pieceEntries);
+                for (auto first = start / page; first < end / page; first += pieceEntries)
+                {
+                    const auto count = std::min (pieceEntries, end / page - first);
+                    const auto bytes = (ssize_t) (count * sizeof (uint64_t));
+                    if (::pread (pagemap, entries.data(), (size_t) bytes, (off_t) (first * sizeof (uint64_t))) != bytes)
+                        break;
+                    for (uint64_t i = 0; i < count; ++i)
+                        if ((entries[i] & present) != 0 && (entries[i] & frameMask) != 0)
+                            frames.insert (entries[i] & frameMask);
+                }
+            }
+            ::close (pagemap);
+        }
+
+        // Without the right to read them the kernel gives every frame as zero.
+        return frames.empty() ? -1 : (long) frames.size() * pageKb;
     }
 
     //==============================================================================

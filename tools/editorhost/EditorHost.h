@@ -174,6 +174,11 @@ namespace editorhost
     bool processMapsLibrary (int pid, const juce::String& libraryPart);
     /** Proportional set size in kilobytes. */
     long proportionalSetSizeKb (int pid);
+    /** The physical pages resident in any of the processes, each counted once, in
+        kilobytes: what they hold together, whatever else runs on the machine (their
+        proportional sizes fall as other programs map the same libraries). -1 where
+        the page frames cannot be read (it needs root). */
+    long uniqueResidentKb (const std::vector<int>& pids);
 
     /** What a scenario is given. */
     struct Context
