@@ -34,6 +34,20 @@ async function drag(page, key, pixels, { steps = 12, shift = false } = {}) {
     await settle(page);
 }
 
+// What `read` gives while a dial is held 30 px up from its centre, and once
+// it has been let go.
+async function duringAndAfterDrag(page, key, read) {
+    const { x, y } = await dialCentre(page, key);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x, y - 30);
+    await settle(page);
+    const during = await read();
+    await page.mouse.up();
+    await settle(page);
+    return { during, after: await read() };
+}
+
 // Where the text in a box of the page lies on screen, in pixels of the box:
 // the rectangle of the pixels that differ clearly from its top left corner.
 async function inkBox(page, clip) {
@@ -86,15 +100,7 @@ describe('rotary controls', () => {
             await settle(page);
             const clip = await page.locator(`#edit-${key}`).boundingBox();
             const before = await inkBox(page, clip);
-            const { x, y } = await dialCentre(page, key);
-            await page.mouse.move(x, y);
-            await page.mouse.down();
-            await page.mouse.move(x, y - 30);
-            await settle(page);
-            const during = await inkBox(page, clip);
-            await page.mouse.up();
-            await settle(page);
-            const after = await inkBox(page, clip);
+            const { during, after } = await duringAndAfterDrag(page, key, () => inkBox(page, clip));
             expect(await page.inputValue(`#edit-${key}`)).toBe(formatValue(rows[key], await dialValue(page, key)));
             expect(during, `${key} shows a new number while dragged`).not.toEqual(before);
             for (const side of ['left', 'right', 'top', 'bottom']) {
@@ -112,15 +118,7 @@ describe('rotary controls', () => {
             await waitForReady(page);
             await settle(page);
             const clip = await page.locator(`#knob-${key}`).boundingBox();
-            const { x, y } = await dialCentre(page, key);
-            await page.mouse.move(x, y);
-            await page.mouse.down();
-            await page.mouse.move(x, y - 30);
-            await settle(page);
-            const during = await screenPixels(page, clip);
-            await page.mouse.up();
-            await settle(page);
-            const after = await screenPixels(page, clip);
+            const { during, after } = await duringAndAfterDrag(page, key, () => screenPixels(page, clip));
             const differing = during.data.filter((value, i) => value !== after.data[i]).length;
             expect(differing, `${key} in ${viewport.width} px`).toBe(0);
             await context.close();
