@@ -34,6 +34,10 @@ async function drag(page, key, pixels, { steps = 12, shift = false } = {}) {
     await settle(page);
 }
 
+// A large dial at the plug-in's own size, and a small one in a window half
+// as large again (the page zoomed by 1.5).
+const dragViews = [['decay', { width: 1100, height: 700 }], ['lowCut', { width: 1650, height: 1050 }]];
+
 // What `read` gives while a dial is held 30 px up from its centre, and once
 // it has been let go.
 async function duringAndAfterDrag(page, key, read) {
@@ -92,9 +96,7 @@ describe('rotary controls', () => {
     });
 
     it('show the number of an open drag where the read-out shows it once the drag has ended', async () => {
-        // A large dial at the plug-in's own size, and a small one in a window
-        // half as large again (the page zoomed by 1.5).
-        for (const [key, viewport] of [['decay', { width: 1100, height: 700 }], ['lowCut', { width: 1650, height: 1050 }]]) {
+        for (const [key, viewport] of dragViews) {
             const { page, context } = await openPage(browser, server.url, { viewport });
             await waitForReady(page);
             await settle(page);
@@ -113,7 +115,7 @@ describe('rotary controls', () => {
     it('draw the dial of an open drag as it stands once the drag has ended', async () => {
         // The dial's canvas reaches down over the read-out while dragged; the
         // dial on it must not move or blur by a pixel.
-        for (const [key, viewport] of [['decay', { width: 1100, height: 700 }], ['lowCut', { width: 1650, height: 1050 }]]) {
+        for (const [key, viewport] of dragViews) {
             const { page, context } = await openPage(browser, server.url, { viewport });
             await waitForReady(page);
             await settle(page);
