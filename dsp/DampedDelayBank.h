@@ -554,6 +554,47 @@ private:
         a = hc * lp3 + hr * f;
     }
 
+    /** dampValue in its three sections, each in place: the shelf (a sample in,
+        its shelved value out), the gains (that in, the full-band value out) and
+        the treble damping (that in, the pass's output out). */
+    template <typename V>
+    [[gnu::always_inline]] static void dampShelf (const DampedDelayBank* self, V& a, LaneStates<V>& st, size_t k) noexcept
+    {
+        V c1, g1;
+        std::memcpy (&c1, &self->shelfCoef[k], sizeof c1);
+        std::memcpy (&g1, &self->shelfGainLessOne[k], sizeof g1);
+        const auto v1 = (a - st.shelf) * c1;
+        const auto lp1 = v1 + st.shelf;
+        st.shelf = lp1 + v1;
+        a = a + g1 * lp1;
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] static void dampBass (const DampedDelayBank* self, V& c, LaneStates<V>& st, size_t k) noexcept
+    {
+        V c2, g, g2;
+        std::memcpy (&c2, &self->bassCoef[k], sizeof c2);
+        std::memcpy (&g, &self->gain[k], sizeof g);
+        std::memcpy (&g2, &self->bassGainLessGain[k], sizeof g2);
+        const auto v2 = (c - st.bass) * c2;
+        const auto lp2 = v2 + st.bass;
+        st.bass = lp2 + v2;
+        c = g * c + g2 * lp2;
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] static void dampTreble (const DampedDelayBank* self, V& f, LaneStates<V>& st, size_t k) noexcept
+    {
+        V c3, hc, hr;
+        std::memcpy (&c3, &self->dampCoef[k], sizeof c3);
+        std::memcpy (&hc, &self->hfComplement[k], sizeof hc);
+        std::memcpy (&hr, &self->hfRatio[k], sizeof hr);
+        const auto v3 = (f - st.damp) * c3;
+        const auto lp3 = v3 + st.damp;
+        st.damp = lp3 + v3;
+        f = hc * lp3 + hr * f;
+    }
+
     /** Four samples of eight lanes held lane by lane (row i: lane i's four samples,
         then lane i + 4's) turned into the eight lanes of each sample, in place; the
         same turn takes them back. */
@@ -631,14 +672,39 @@ private:
                 turnFour (r4);
             }
 
-            for (size_t i = 0; i < 4; ++i)
+            // The three sections on a diagonal: the shelf takes sample i while the
+            // gains take i - 1 and the treble damping i - 2, so that each sample's
+            // way through them overlaps the next samples' instead of waiting.
+            const auto sections = [&] (size_t i)
             {
-                #pragma GCC unroll 4
-                for (size_t g = 0; g < eights; ++g)
-                    dampValue (self, r8[g][i], st8[g], 8 * g);
-                if constexpr (four)
-                    dampValue (self, r4[i], st4, k4);
-            }
+                if (i < 4)
+                {
+                    #pragma GCC unroll 4
+                    for (size_t g = 0; g < eights; ++g)
+                        dampShelf (self, r8[g][i], st8[g], 8 * g);
+                    if constexpr (four)
+                        dampShelf (self, r4[i], st4, k4);
+                }
+                if (i >= 1 && i < 5)
+                {
+                    #pragma GCC unroll 4
+                    for (size_t g = 0; g < eights; ++g)
+                        dampBass (self, r8[g][i - 1], st8[g], 8 * g);
+                    if constexpr (four)
+                        dampBass (self, r4[i - 1], st4, k4);
+                }
+                if (i >= 2)
+                {
+                    #pragma GCC unroll 4
+                    for (size_t g = 0; g < eights; ++g)
+                        dampTreble (self, r8[g][i - 2], st8[g], 8 * g);
+                    if constexpr (four)
+                        dampTreble (self, r4[i - 2], st4, k4);
+                }
+            };
+            #pragma GCC unroll 6
+            for (size_t i = 0; i < 6; ++i)
+                sections (i);
 
             #pragma GCC unroll 4
             for (size_t g = 0; g < eights; ++g)
