@@ -156,6 +156,11 @@ public:
         return (uint32_t) std::max (1, (int) getSlots() - 2 - (int) std::ceil (delay));
     }
 
+    /** The longest run before whose writes a plain read delay samples back, for
+        each of the run's samples, finds only samples written already (at least 1;
+        a read less than a sample back finds its own sample's write). */
+    uint32_t getTapLead (float delay) const noexcept { return std::max (1u, ReadPoint::at (delay, maxDelay).whole); }
+
     /** The read point of a plain read delay samples back. */
     Tap tapAt (float delay) const noexcept
     {
@@ -286,17 +291,17 @@ public:
         commitRuns (count);
     }
 
-    /** Plain reads of every lane at its tap as the ring stood after each of the
-        last count writes, summed into two outputs in lane order from zero:
-        left[j] = Σ leftGain[k] × (lane k's read after the j-th of them), right[j]
-        likewise. Runs of eight samples keep their sums in registers throughout
-        the lanes. */
+    /** Plain reads of every lane at its tap as the ring will stand after each of
+        the next count writes, taken before them, summed into two outputs in lane
+        order from zero: left[j] = Σ leftGain[k] × (lane k's read after the j-th
+        of them), right[j] likewise. count must not exceed any tap's getTapLead.
+        Runs of eight samples keep their sums in registers throughout the lanes. */
     [[gnu::always_inline]] void sumTapRuns (const std::array<Tap, Lanes>& taps, size_t count,
                                             const Block& leftGain, const Block& rightGain,
                                             Run& left, Run& right) const noexcept
     {
         const auto* r = ring.data();
-        const auto first = writePosition - (uint32_t) count + 1;
+        const auto first = writePosition + 1;
         std::array<const float*, Lanes> older;
         for (size_t k = 0; k < Lanes; ++k)
             older[k] = r + laneStart[k] + ((first + taps[k].offset - 1) & mask);

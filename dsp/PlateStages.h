@@ -158,4 +158,61 @@ template <typename Run>
     highCut.store (highCutFilters);
 }
 
+/** The output of both plates as runPlateOutput gives it, one step at a time, so
+    that another loop over the run can carry it: step j takes sample j into the
+    lift while the dip takes j - 1, the shelves j - 2, the low cut j - 3 and the
+    high cut j - 4. Steps 0 to count + 3, in order, give the whole run; every
+    section takes its samples in order, so each gives what it gives in a plain
+    loop. Loaded from the filters, stored back by finish. */
+template <typename Run>
+struct PlateOutputSteps
+{
+    const Run &left, &right;
+    float *outLeft, *outRight;
+    size_t count;
+    StereoToneFilter toneFilters;
+    StereoOnePole lowCut, highCut;
+    StereoVector lifted {}, dipped {}, shelved {}, cut {};
+
+    PlateOutputSteps (const Run& l, const Run& r, float* outL, float* outR, size_t n, const std::array<ToneFilter, 2>& tone,
+                      const std::array<OnePole, 2>& lowCutFilters, const std::array<OnePole, 2>& highCutFilters) noexcept
+        : left (l), right (r), outLeft (outL), outRight (outR), count (n), toneFilters (StereoToneFilter::load (tone)),
+          lowCut (StereoOnePole::load (lowCutFilters)), highCut (StereoOnePole::load (highCutFilters))
+    {
+    }
+
+    [[gnu::always_inline]] void operator() (size_t j) noexcept
+    {
+        // a section lagging by lag samples works while its sample is in the run
+        const auto takes = [this, j] (size_t lag) { return j >= lag && j - lag < count; };
+
+        if (takes (4))
+        {
+            const auto y = highCut.process (cut);
+            outLeft[j - 4] = y[0];
+            outRight[j - 4] = y[1];
+        }
+        if (takes (3))
+            cut = shelved - lowCut.process (shelved);
+        if (takes (2))
+            shelved = toneFilters.shelves (dipped);
+        if (takes (1))
+            dipped = toneFilters.dip (lifted);
+        if (takes (0))
+            lifted = toneFilters.lift (stereo (left[j], right[j]));
+    }
+
+    /** The steps past the run's last sample, then the filters' states stored back. */
+    void finish (std::array<ToneFilter, 2>& tone, std::array<OnePole, 2>& lowCutFilters,
+                 std::array<OnePole, 2>& highCutFilters) noexcept
+    {
+        for (size_t j = count; j < count + 4; ++j)
+            (*this) (j);
+
+        toneFilters.store (tone);
+        lowCut.store (lowCutFilters);
+        highCut.store (highCutFilters);
+    }
+};
+
 } // namespace dsp_engines

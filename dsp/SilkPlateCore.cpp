@@ -151,7 +151,10 @@ void SilkPlateCore::updateCoefficients (const ReverbSettings& s) noexcept
     chunkLength = (int) std::min ({ diffusers.getShortestPass(), tankDelays.getShortestPass(),
                                     tankAllpasses.getShortestReach (modDepth) });
     for (size_t lane = 0; lane < taps.size(); ++lane)
-        chunkLength = std::min (chunkLength, (int) tankDelays.getTapRoom (tankDelays.getLength (lane) * tapFraction[lane]));
+    {
+        const auto delay = tankDelays.getLength (lane) * tapFraction[lane];
+        chunkLength = std::min ({ chunkLength, (int) tankDelays.getTapRoom (delay), (int) tankDelays.getTapLead (delay) });
+    }
     chunkLength = std::max (1, chunkLength);
 }
 
@@ -183,14 +186,24 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
 [[gnu::always_inline]] inline void SilkPlateCore::processChunk (const float* left, const float* right,
                                                                 float* outLeft, float* outRight, size_t count) noexcept
 {
-    // Input: pre-delay, band limit, then each channel's chain of six diffusers. The
-    // band limit runs in the tank oscillators' step loop (neither needs the other),
-    // each filling the time the other's recurrence waits.
+    // Input: pre-delay, band limit, then each channel's chain of six diffusers.
+    // Output: the taps, then tone and cuts. The taps reach back further than the
+    // chunk, so they are read before the chunk's writes, and the output can come
+    // before the tank. Both the band limit and the output run in the tank
+    // oscillators' step loop (none needs another), each filling the time the
+    // others' recurrences wait.
     runPlatePreDelay (preDelayLines, preDelay, left, right, inputs, count);
+    tankDelays.sumTapRuns (taps, count, tapLeft, tapRight, sums[0], sums[1]);
 
     PlateInputBand<Run> band (inputs, filters[inputHighPass], filters[inputLowPass]);
-    oscillators.advanceRuns (count, modulation, modDepth, band);
+    PlateOutputSteps<Run> output (sums[0], sums[1], outLeft, outRight, count, tone, filters[lowCut], filters[highCut]);
+    oscillators.advanceRuns (count, modulation, modDepth, [&band, &output] (size_t j)
+    {
+        band (j);
+        output (j);
+    });
     band.store (filters[inputHighPass], filters[inputLowPass]);
+    output.finish (tone, filters[lowCut], filters[highCut]);
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 
@@ -234,13 +247,6 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
     }
     tankAllpasses.commitRuns (count);
     tankDelays.commitRuns (count);
-
-    // Output taps, each as its own sample's writes left the lines, summed in order
-    // (delays A, then delays B); then tone and cuts. The sums go where the inputs were.
-    auto &sumLeft = inputs[0], &sumRight = inputs[1];
-    tankDelays.sumTapRuns (taps, count, tapLeft, tapRight, sumLeft, sumRight);
-
-    runPlateOutput (tone, filters[lowCut], filters[highCut], sumLeft, sumRight, outLeft, outRight, count);
 }
 
 } // namespace dsp_engines

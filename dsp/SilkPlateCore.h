@@ -80,6 +80,7 @@ private:
     alignas (64) Tank::Runs modulation {};
     alignas (64) Tank::Runs passes {};
     alignas (64) std::array<Run, numLines> mixed {};
+    alignas (64) std::array<Run, 2> sums {};
 };
 
 } // namespace dsp_engines
