@@ -188,22 +188,23 @@ void SilkPlateCore::processBlock (const float* left, const float* right, float* 
 {
     // Input: pre-delay, band limit, then each channel's chain of six diffusers.
     // Output: the taps, then tone and cuts. The taps reach back further than the
-    // chunk, so they are read before the chunk's writes, and the output can come
-    // before the tank. Both the band limit and the output run in the tank
-    // oscillators' step loop (none needs another), each filling the time the
-    // others' recurrences wait.
+    // chunk, so they are read before the chunk's writes and the output comes
+    // before the tank. The band limit and the output run in one loop (neither
+    // needs the other), each filling the time the other's recurrences wait.
     runPlatePreDelay (preDelayLines, preDelay, left, right, inputs, count);
     tankDelays.sumTapRuns (taps, count, tapLeft, tapRight, sums[0], sums[1]);
 
     PlateInputBand<Run> band (inputs, filters[inputHighPass], filters[inputLowPass]);
     PlateOutputSteps<Run> output (sums[0], sums[1], outLeft, outRight, count, tone, filters[lowCut], filters[highCut]);
-    oscillators.advanceRuns (count, modulation, modDepth, [&band, &output] (size_t j)
+    for (size_t j = 0; j < count; ++j)
     {
         band (j);
         output (j);
-    });
+    }
     band.store (filters[inputHighPass], filters[inputLowPass]);
     output.finish (tone, filters[lowCut], filters[highCut]);
+
+    oscillators.advanceRuns (count, modulation, modDepth);
 
     diffusers.processAllpassChains<2, numDiffusers> (count, inputs);
 

@@ -62,24 +62,13 @@ public:
                 out[j][k] = y[j * Lanes + k];
     }
 
-    /** Calls nothing: the work alongside a plain advance. */
-    struct NothingAlongside
-    {
-        void operator() (size_t) const noexcept {}
-    };
-
     /** The same with the values held lane by lane: out[k][j], for the first Lanes
-        runs of out (it may hold more). alongside (j) is called once for each j in
-        turn: independent per-sample work (a filter's recurrence, say) that can run
-        in the oscillators' step loop, filling the time each step waits on its
-        predecessor. */
-    template <typename Runs, typename Alongside = NothingAlongside>
-    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth, Alongside&& alongside = {}) noexcept
+        runs of out (it may hold more). */
+    template <typename Runs>
+    [[gnu::always_inline]] void advanceRuns (size_t count, Runs& out, float depth) noexcept
     {
         std::array<float, maxRun * Lanes> y;
-        if (! run (count, depth, y, alongside))
-            for (size_t j = 0; j < count; ++j)
-                alongside (j);
+        run (count, depth, y);
 
 #if defined(__SSE2__)
         if constexpr (Lanes % 4 == 0)
@@ -114,15 +103,6 @@ private:
         rotation's rounding and as much from the rounding of the phase steps it
         follows, and 2e-15 at the start), well inside the tolerance. */
     [[gnu::always_inline]] void run (size_t count, float depth, std::array<float, maxRun * Lanes>& y) noexcept
-    {
-        NothingAlongside nothing;
-        run (count, depth, y, nothing);
-    }
-
-    /** The same, calling alongside (j) for each j within the step loop where the
-        run takes the regular path; returns whether it did. */
-    template <typename Alongside>
-    [[gnu::always_inline]] bool run (size_t count, float depth, std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
     {
         const auto start = phases;
         Phases startSin, startCos;
@@ -177,7 +157,7 @@ private:
             }
             phases = p;
             std::fill (y.begin(), y.begin() + (ptrdiff_t) padded, 0.0f);
-            return false;
+            return;
         }
 
         // Steps the phases and the rotation over the run; with a sample's own
@@ -236,18 +216,14 @@ private:
                         y[i] = (float) std::sin (at[i]) * depth;
 
             std::fill (y.begin() + (ptrdiff_t) total, y.begin() + (ptrdiff_t) padded, 0.0f);
-            return false;
+            return;
         }
 
         int uncertain = 0;
-        bool alongsideDone = false;
         if (regular && wideVectorsAvailable())
         {
             if constexpr (Lanes % 4 == 0)
-            {
-                uncertain = regularSteps (count, depth, startSin, startCos, y, alongside);
-                alongsideDone = true;
-            }
+                uncertain = regularSteps (count, depth, startSin, startCos, y);
         }
         else if (regular)
             uncertain = steps ([&y, depth] (size_t j, size_t k, double, double sn)
@@ -275,7 +251,6 @@ private:
             });
 
         std::fill (y.begin() + (ptrdiff_t) (count * Lanes), y.begin() + (ptrdiff_t) padded, 0.0f);
-        return alongsideDone;
     }
 
     // Four lanes of doubles, and their values as floats: each operation is the
@@ -296,9 +271,8 @@ private:
         wait on a store and a reload). Rounding keeps order: where both ends of
         the tolerance round to one float, the value between them rounds to it
         too. Returns whether any value is uncertain. */
-    template <typename Alongside>
     [[gnu::always_inline]] int regularSteps (size_t count, float depth, const Phases& startSin, const Phases& startCos,
-                                             std::array<float, maxRun * Lanes>& y, Alongside& alongside) noexcept
+                                             std::array<float, maxRun * Lanes>& y) noexcept
     {
         FourDoubles p[quads], rs[quads], rc[quads];
         FourMasks uncertain {};
@@ -340,8 +314,6 @@ private:
                 std::memcpy (&y[j * Lanes + 4 * q], &value, sizeof value);
                 uncertain |= low != high;
             }
-
-            alongside (j);
         }
 
         for (size_t q = 0; q < quads; ++q)
