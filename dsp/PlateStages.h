@@ -86,84 +86,15 @@ template <typename Run>
     band.store (highPassFilters, lowPassFilters);
 }
 
-/** The output of both plates: tone, low cut and high cut on both channels at once. */
-template <typename Run>
-[[gnu::always_inline]] inline void runPlateOutput (std::array<ToneFilter, 2>& tone,
-                                                   std::array<OnePole, 2>& lowCutFilters,
-                                                   std::array<OnePole, 2>& highCutFilters,
-                                                   const Run& left, const Run& right,
-                                                   float* outLeft, float* outRight, size_t count) noexcept
-{
-    auto toneFilters = StereoToneFilter::load (tone);
-    auto lowCut = StereoOnePole::load (lowCutFilters);
-    auto highCut = StereoOnePole::load (highCutFilters);
-
-    const auto in = [&left, &right] (size_t j) { return stereo (left[j], right[j]); };
-    const auto out = [outLeft, outRight] (size_t j, StereoVector y)
-    {
-        outLeft[j] = y[0];
-        outRight[j] = y[1];
-    };
-    const auto cutLow = [&lowCut] (StereoVector y) { return y - lowCut.process (y); };
-
-    if (count < 5)
-    {
-        for (size_t j = 0; j < count; ++j)
-            out (j, highCut.process (cutLow (toneFilters.process (in (j)))));
-    }
-    else
-    {
-        // The five sections in a pipeline: while the lift takes sample j, the dip
-        // takes j - 1, the shelves j - 2, the low cut j - 3 and the high cut j - 4.
-        // A sample's way through all five is far longer than any one section's
-        // wait on its own previous sample; this way the sections' work on
-        // different samples is at hand together instead of one sample at a time.
-        // Every section still takes its samples in order, so each gives exactly
-        // what it gives in a plain loop.
-        auto a = toneFilters.lift (in (0));
-        auto b = toneFilters.dip (a);
-        a = toneFilters.lift (in (1));
-        auto c = toneFilters.shelves (b);
-        b = toneFilters.dip (a);
-        a = toneFilters.lift (in (2));
-        auto d = cutLow (c);
-        c = toneFilters.shelves (b);
-        b = toneFilters.dip (a);
-        a = toneFilters.lift (in (3));
-
-        #pragma GCC unroll 4
-        for (size_t j = 4; j < count; ++j)
-        {
-            out (j - 4, highCut.process (d));
-            d = cutLow (c);
-            c = toneFilters.shelves (b);
-            b = toneFilters.dip (a);
-            a = toneFilters.lift (in (j));
-        }
-
-        out (count - 4, highCut.process (d));
-        d = cutLow (c);
-        c = toneFilters.shelves (b);
-        b = toneFilters.dip (a);
-        out (count - 3, highCut.process (d));
-        d = cutLow (c);
-        c = toneFilters.shelves (b);
-        out (count - 2, highCut.process (d));
-        d = cutLow (c);
-        out (count - 1, highCut.process (d));
-    }
-
-    toneFilters.store (tone);
-    lowCut.store (lowCutFilters);
-    highCut.store (highCutFilters);
-}
-
-/** The output of both plates as runPlateOutput gives it, one step at a time, so
-    that another loop over the run can carry it: step j takes sample j into the
-    lift while the dip takes j - 1, the shelves j - 2, the low cut j - 3 and the
-    high cut j - 4. Steps 0 to count + 3, in order, give the whole run; every
-    section takes its samples in order, so each gives what it gives in a plain
-    loop. Loaded from the filters, stored back by finish. */
+/** The output of both plates (tone, low cut and high cut on both channels at
+    once) as a pipeline, one step at a time, so that a loop can carry other work
+    beside it: step j takes sample j into the 240 Hz lift while the dip takes
+    j - 1, the shelves j - 2, the low cut j - 3 and the high cut j - 4. A
+    sample's way through all five sections is far longer than any one section's
+    wait on its own previous sample; this way the sections' work on different
+    samples is at hand together. Steps 0 to count + 3, in order, give the whole
+    run; every section takes its samples in order, so each gives exactly what it
+    gives in a plain loop. Loaded from the filters, stored back by finish. */
 template <typename Run>
 struct PlateOutputSteps
 {
@@ -214,5 +145,22 @@ struct PlateOutputSteps
         highCut.store (highCutFilters);
     }
 };
+
+/** The output of both plates over a run, on its own. */
+template <typename Run>
+[[gnu::always_inline]] inline void runPlateOutput (std::array<ToneFilter, 2>& tone,
+                                                   std::array<OnePole, 2>& lowCutFilters,
+                                                   std::array<OnePole, 2>& highCutFilters,
+                                                   const Run& left, const Run& right,
+                                                   float* outLeft, float* outRight, size_t count) noexcept
+{
+    PlateOutputSteps<Run> output (left, right, outLeft, outRight, count, tone, lowCutFilters, highCutFilters);
+
+    #pragma GCC unroll 4
+    for (size_t j = 0; j < count; ++j)
+        output (j);
+
+    output.finish (tone, lowCutFilters, highCutFilters);
+}
 
 } // namespace dsp_engines
