@@ -533,33 +533,12 @@ private:
     template <typename V>
     [[gnu::always_inline]] static void dampValue (const DampedDelayBank* self, V& a, LaneStates<V>& st, size_t k) noexcept
     {
-        V c1, g1, c2, g, g2, c3, hc, hr;
-        std::memcpy (&c1, &self->shelfCoef[k], sizeof c1);
-        std::memcpy (&g1, &self->shelfGainLessOne[k], sizeof g1);
-        std::memcpy (&c2, &self->bassCoef[k], sizeof c2);
-        std::memcpy (&g, &self->gain[k], sizeof g);
-        std::memcpy (&g2, &self->bassGainLessGain[k], sizeof g2);
-        std::memcpy (&c3, &self->dampCoef[k], sizeof c3);
-        std::memcpy (&hc, &self->hfComplement[k], sizeof hc);
-        std::memcpy (&hr, &self->hfRatio[k], sizeof hr);
-
-        const auto v1 = (a - st.shelf) * c1;
-        const auto lp1 = v1 + st.shelf;
-        st.shelf = lp1 + v1;
-        const auto c = a + g1 * lp1;
-
-        const auto v2 = (c - st.bass) * c2;
-        const auto lp2 = v2 + st.bass;
-        st.bass = lp2 + v2;
-        const auto f = g * c + g2 * lp2;
-
-        const auto v3 = (f - st.damp) * c3;
-        const auto lp3 = v3 + st.damp;
-        st.damp = lp3 + v3;
-        a = hc * lp3 + hr * f;
+        dampShelf (self, a, st, k);
+        dampBass (self, a, st, k);
+        dampTreble (self, a, st, k);
     }
 
-    /** dampValue in its three sections, each in place: the shelf (a sample in,
+    /** The three sections of dampValue, each in place: the shelf (a sample in,
         its shelved value out), the gains (that in, the full-band value out) and
         the treble damping (that in, the pass's output out). */
     template <typename V>
