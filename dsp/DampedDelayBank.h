@@ -157,9 +157,9 @@ public:
     }
 
     /** The longest run before whose writes a plain read delay samples back, for
-        each of the run's samples, finds only samples written already (at least 1;
-        a read less than a sample back finds its own sample's write). */
-    uint32_t getTapLead (float delay) const noexcept { return std::max (1u, ReadPoint::at (delay, maxDelay).whole); }
+        each of the run's samples, finds only samples written already (none for a
+        read less than a sample back: it needs its own sample's write). */
+    uint32_t getTapLead (float delay) const noexcept { return ReadPoint::at (delay, maxDelay).whole; }
 
     /** The read point of a plain read delay samples back. */
     Tap tapAt (float delay) const noexcept

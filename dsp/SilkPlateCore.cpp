@@ -30,6 +30,8 @@ namespace
 
     // Output taps as fractions of each delay's length (delays A, then B), with a
     // sign per output: the spread of positions and signs decorrelates the outputs.
+    // Even the shortest reaches 12 samples back (smallest size, 8 kHz), so the
+    // taps can be read before a chunk's writes.
     constexpr std::array<float, 16> tapFraction { 0.071f, 0.066f, 0.35f, 0.44f, 0.29f, 0.37f, 0.17f, 0.23f,
                                                   0.41f, 0.67f, 0.29f, 0.53f, 0.31f, 0.59f, 0.71f, 0.47f };
     constexpr float tapGain = 0.4f;
