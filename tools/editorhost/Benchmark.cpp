@@ -227,16 +227,34 @@ return { first: 950030, count: 500, meanFromPage: (performance.now() - started) 
         // The particle field's drawing rate over two seconds while the sound moves it,
         // and the page's animation frames over the same time: the field waits for one
         // after each drawing, so with none the field stands still however fast it could draw.
+        // Also how long each drawing call holds the page's thread (software GL does
+        // the vertex work there) and how long after it the animation frame came that
+        // took it: the field rests between frames only after a late one, so drawing
+        // calls taken at once keep the page's thread busy and the round trips above wait.
         const auto field = probe->evaluate (R"js(
 const scene = window.__varnelStudio && window.__varnelStudio.scene;
 let animationFrames = 0, pending = 0;
 const count = () => { animationFrames += 1; pending = requestAnimationFrame(count); };
 pending = requestAnimationFrame(count);
+const drawing = [], taking = [];
+let render = null, taken = null;
+if (scene) {
+  render = scene.renderer.render;
+  taken = scene.pacer.taken;
+  scene.renderer.render = (...args) => { const t = performance.now(); render.apply(scene.renderer, args); drawing.push(performance.now() - t); };
+  scene.pacer.taken = (now) => { if (scene.pacer.waiting) taking.push(now - scene.pacer.submitted); taken.call(scene.pacer, now); };
+}
 const frames = scene ? scene.frameCount : 0, started = performance.now();
 await new Promise((resolve) => setTimeout(resolve, 2000));
 cancelAnimationFrame(pending);
+if (scene) {
+  scene.renderer.render = render;
+  scene.pacer.taken = taken;
+}
 const seconds = (performance.now() - started) / 1000;
-return { fps: scene ? (scene.frameCount - frames) / seconds : -1, animationFrames: animationFrames / seconds };
+const median = (values) => values.length ? values.sort((a, b) => a - b)[values.length >> 1] : -1;
+return { fps: scene ? (scene.frameCount - frames) / seconds : -1, animationFrames: animationFrames / seconds,
+         drawingMs: median(drawing), takenAfterMs: median(taking) };
 )js", 10.0);
 
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -280,6 +298,10 @@ return { fps: scene ? (scene.frameCount - frames) / seconds : -1, animationFrame
         std::cout << "particle field while audio runs: " << juce::String (field.ok ? (double) field.value["fps"] : -1.0, 1)
                   << " frames/s; the page's animation frames: " << juce::String (field.ok ? (double) field.value["animationFrames"] : -1.0, 1)
                   << " a second" << std::endl;
+        if (field.ok)
+            std::cout << "each drawing call of the field holds the page's thread " << juce::String ((double) field.value["drawingMs"], 1)
+                      << " ms, and the animation frame that takes it comes " << juce::String ((double) field.value["takenAfterMs"], 1)
+                      << " ms after it (medians)" << std::endl;
         return 0;
     }
 }
