@@ -1,8 +1,10 @@
 // Keeps the particle field from handing the graphics device frames faster than
-// it draws them. A frame counts as taken once the compositor asks for the next
-// animation frame; a device that needed long for it (software rendering, a
-// busy GPU beside a DAW) gets twice as long again before the next one, so the
-// field takes at most a third of it and the rest of the page stays fluid.
+// it draws them. A frame's time runs from the start of its drawing call (under
+// software OpenGL that call is most of it, holding the page's thread) until the
+// compositor asks for the next animation frame; a device that needed long for
+// it (software rendering, a busy GPU beside a DAW) gets twice as long again
+// before the next one, so the field takes at most a third of it and the rest of
+// the page stays fluid.
 export const slowFrameMs = 24;
 const restPerBusy = 2;
 // A frame taken later than this was held up by more than its own drawing (an
@@ -26,9 +28,10 @@ export class FramePacer {
         return !this.waiting && now >= this.notBefore;
     }
 
-    rendered(now) {
+    // started: when the drawing call began.
+    rendered(started) {
         this.waiting = true;
-        this.submitted = now;
+        this.submitted = started;
     }
 
     taken(now) {

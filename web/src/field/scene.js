@@ -320,9 +320,11 @@ export class SoundFieldScene {
         const still = this.stillPicture(dust);
         if (still === null || still !== this.drawnStill) {
             if (dust) this.markUploads();
+            // The pacer counts the frame's time from the start of this call.
+            const drawing = win.performance.now();
             this.renderer.render(this.scene, this.camera);
             this.drawnStill = still;
-            this.pacer.rendered(win.performance.now());
+            this.pacer.rendered(drawing);
             win.requestAnimationFrame(this.onFrameTaken);
             this.frameCount += 1;
             this.frameMs = win.performance.now() - started;

@@ -388,6 +388,32 @@ describe('the particle field', () => {
         await context.close();
     });
 
+    it('rests twice as long as a slow drawing call took, however soon its frame is taken', async () => {
+        const { page, context } = await openField();
+        // Every drawing call holds the page's thread 40 ms, as under software
+        // OpenGL, and the compositor takes its frame at the next animation frame.
+        await page.evaluate(() => {
+            const { scene } = window.__varnelStudio;
+            const render = scene.renderer.render.bind(scene.renderer);
+            window.__drawingStarts = [];
+            scene.renderer.render = (...args) => {
+                const start = performance.now();
+                window.__drawingStarts.push(start);
+                while (performance.now() < start + 40);
+                render(...args);
+            };
+        });
+        await startPlaying(page);
+        await fieldReaches(page, () => window.__drawingStarts.length > 8);
+        await stopPlaying(page);
+        const starts = await page.evaluate(() => window.__drawingStarts);
+        // A frame took at least 40 ms from its drawing call on; the next may
+        // start 80 ms after it was taken.
+        const gaps = starts.slice(1).map((start, n) => start - starts[n]);
+        expect(Math.min(...gaps)).toBeGreaterThanOrEqual(120);
+        await context.close();
+    });
+
     it('draws a still picture once, and again after whatever changes it', async () => {
         const { page, context } = await openField();
         await startPlaying(page, 0);
