@@ -340,10 +340,20 @@ namespace
         if (! drawsGlInSoftware())
             return;
 
-        // One thread paints layer tiles through OpenGL instead of two: under llvmpipe
-        // each has its own context, texture pool and allocator arena, some twenty
-        // megabytes per open editor, and the second draws no faster since llvmpipe
-        // already spreads each tile over every core.
+        // Skia paints the layer tiles into memory on its processor threads, rather than
+        // through OpenGL, which here is the processor as well; OpenGL still composites
+        // the layers and draws the particle field. Painting through llvmpipe kept a
+        // context of its own with Skia's texture caches and glyph atlases and the code
+        // it compiled for Skia's shaders, some fifty megabytes per open editor, and
+        // compiling those shaders held the page's first frames back by seconds. The
+        // page looks the same: the two paint the same shapes, and differ only in the
+        // rounding of a few edge and gradient pixels.
+        g_setenv ("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+
+        // Where the user turned that off: one thread paints through OpenGL instead of
+        // two. Under llvmpipe each has its own context, texture pool and allocator
+        // arena, some twenty megabytes per open editor, and the second draws no faster
+        // since llvmpipe already spreads each tile over every core.
         g_setenv ("WEBKIT_SKIA_GPU_PAINTING_THREADS", "1", FALSE);
     }
 
