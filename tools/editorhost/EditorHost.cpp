@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <cmath>
+#include <fcntl.h>
 #include <iostream>
 #include <poll.h>
 #include <signal.h>
@@ -402,6 +402,10 @@ namespace editorhost
     {
         constexpr uint64_t present = 1ull << 63, frameMask = (1ull << 55) - 1;
         const auto pageKb = (long) ::sysconf (_SC_PAGESIZE) / 1024;
+        const auto page = (uint64_t) pageKb * 1024;
+        // Read in pieces: the engine reserves gigabytes it never touches.
+        constexpr uint64_t pieceEntries = 65536;
+        std::vector<uint64_t> entries (pieceEntries);
         std::unordered_set<uint64_t> frames;
 
         for (auto pid : pids)
@@ -413,19 +417,14 @@ namespace editorhost
 
             juce::StringArray lines;
             juce::File (proc + "/maps").readLines (lines);
-            std::vector<uint64_t> entries;
             for (const auto& line : lines)
             {
                 const auto range = line.upToFirstOccurrenceOf (" ", false, false);
                 const auto start = (uint64_t) range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
                 const auto end = (uint64_t) range.fromFirstOccurrenceOf ("-", false, false).getHexValue64();
-                const auto page = (uint64_t) pageKb * 1024;
                 // The kernel's own mappings ([vsyscall]) have no entries.
                 if (end <= start || start >= (1ull << 47))
                     continue;
-                // In pieces: the engine reserves gigabytes it never touches.
-                constexpr uint64_t pieceEntries = 65536;
-                entries.resize (pieceEntries);
                 for (auto first = start / page; first < end / page; first += pieceEntries)
                 {
                     const auto count = std::min (pieceEntries, end / page - first);
