@@ -122,11 +122,11 @@ function startEditorTicks(page, music) {
     }, music);
 }
 
-// Dragging a dial in the page as it stands after start-up (dark theme, the
-// particle field on, the editor ticking with the transport stopped): the
-// pointer moves one step every 16 ms, as a mouse reports at 60 Hz. The moves
-// go straight to the browser's input, without the test driver's own
-// drag-and-drop bookkeeping in the page.
+// Dragging a dial in the page as it stands after start-up (the default light
+// theme, whose field is the water surface, with the editor ticking and the
+// transport stopped): the pointer moves one step every 16 ms, as a mouse
+// reports at 60 Hz. The moves go straight to the browser's input, without the
+// test driver's own drag-and-drop bookkeeping in the page.
 async function drag() {
     const { page, context } = await openPage(browser, server.url);
     await waitForReady(page);
